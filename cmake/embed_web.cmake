@@ -1,0 +1,22 @@
+# Writes an assembly file that pulls every file under ROOT into the executable with .incbin,
+# and a table of (path, data, size) that the front-end handler reads.
+file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/*)
+list(SORT files)
+set(asm "    .section .rodata\n")
+set(decls "")
+set(table "")
+set(i 0)
+foreach(f IN LISTS files)
+  string(APPEND asm "    .global kvweb_${i}\n    .balign 16\nkvweb_${i}:\n    .incbin \"${ROOT}/${f}\"\n    .global kvweb_${i}_end\nkvweb_${i}_end:\n    .byte 0\n")
+  string(APPEND decls "extern \"C\" const char kvweb_${i}[];\nextern \"C\" const char kvweb_${i}_end[];\n")
+  string(APPEND table "    {\"${f}\", kvweb_${i}, static_cast<std::size_t>(kvweb_${i}_end - kvweb_${i})},\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+string(APPEND asm "    .section .note.GNU-stack,\"\",@progbits\n")
+file(WRITE ${OUT}/embedded_web.S.tmp "${asm}")
+file(WRITE ${OUT}/embedded_web_index.cpp.tmp
+"#include \"framework/web/embedded.h\"\n${decls}\nnamespace kv::web {\nconst EmbeddedFile kEmbeddedFiles[] = {\n${table}    {nullptr, nullptr, 0}};\n}\n")
+foreach(n embedded_web.S embedded_web_index.cpp)
+  file(COPY_FILE ${OUT}/${n}.tmp ${OUT}/${n} ONLY_IF_DIFFERENT)
+  file(REMOVE ${OUT}/${n}.tmp)
+endforeach()

@@ -1,0 +1,474 @@
+#include "framework/dal/db.h"
+
+#include <mysql.h>
+#include <errmsg.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "common/utils/console_log.h"
+
+namespace kv::dal {
+
+namespace {
+
+std::atomic<std::uint64_t> g_statements{0};
+std::unique_ptr<Db> g_db;
+
+struct LibraryInit {
+  LibraryInit() { mysql_library_init(0, nullptr, nullptr); }
+};
+
+const char* BaseName(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+// The failed-statement line: place, error, duration, rows and the SQL text with its
+// placeholders (never the bound values, which may hold passwords).
+void LogFailure(const std::source_location& where, const std::string& error, double ms,
+                const std::string& rows, std::string_view sql) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%.3fms", ms);
+  std::string line = std::string(BaseName(where.file_name())) + ":" + std::to_string(where.line()) +
+                     " " + error + "\n[" + head + "] [rows:" + rows + "] " + std::string(sql);
+  console::Print(line);
+}
+
+bool ConnectionLost(unsigned err) {
+  return err == CR_SERVER_GONE_ERROR || err == CR_SERVER_LOST || err == CR_CONN_HOST_ERROR ||
+         err == 4031 /* ER_CLIENT_INTERACTION_TIMEOUT */;
+}
+
+}  // namespace
+
+int ResultSet::ColumnIndex(std::string_view name) const {
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+// One server connection with its prepared statements.
+class Connection {
+ public:
+  explicit Connection(const ConnOptions& o) : born_(std::chrono::steady_clock::now()) {
+    static LibraryInit init;
+    mysql_ = mysql_init(nullptr);
+    if (!mysql_) throw DbError(0, "mysql_init failed");
+    unsigned timeout = 10;
+    mysql_optionsv(mysql_, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_optionsv(mysql_, MYSQL_SET_CHARSET_NAME, o.charset.empty() ? "utf8mb4" : o.charset.c_str());
+    if (!o.host.empty()) {
+      unsigned proto = MYSQL_PROTOCOL_TCP;
+      mysql_optionsv(mysql_, MYSQL_OPT_PROTOCOL, &proto);
+    }
+    if (!mysql_real_connect(mysql_, o.host.empty() ? nullptr : o.host.c_str(), o.user.c_str(),
+                            o.password.c_str(), o.database.empty() ? nullptr : o.database.c_str(),
+                            static_cast<unsigned>(o.port),
+                            o.host.empty() && !o.unixSocket.empty() ? o.unixSocket.c_str() : nullptr,
+                            0)) {
+      DbError e(mysql_errno(mysql_), Message());
+      mysql_close(mysql_);
+      mysql_ = nullptr;
+      throw e;
+    }
+  }
+
+  ~Connection() {
+    for (auto& [sql, stmt] : stmts_) mysql_stmt_close(stmt);
+    if (mysql_) mysql_close(mysql_);
+  }
+
+  std::chrono::steady_clock::time_point born() const { return born_; }
+
+  std::string Message() const {
+    return "Error " + std::to_string(mysql_errno(mysql_)) + " (" + mysql_sqlstate(mysql_) + "): " +
+           mysql_error(mysql_);
+  }
+
+  static std::string StmtMessage(MYSQL_STMT* s) {
+    return "Error " + std::to_string(mysql_stmt_errno(s)) + " (" + mysql_stmt_sqlstate(s) + "): " +
+           mysql_stmt_error(s);
+  }
+
+  void Ping() {
+    if (mysql_ping(mysql_) != 0) throw DbError(mysql_errno(mysql_), Message());
+  }
+
+  void Simple(std::string_view sql) {
+    ++g_statements;
+    if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0)
+      throw DbError(mysql_errno(mysql_), Message());
+    do {
+      MYSQL_RES* r = mysql_store_result(mysql_);
+      if (r) mysql_free_result(r);
+    } while (mysql_next_result(mysql_) == 0);
+    if (mysql_errno(mysql_)) throw DbError(mysql_errno(mysql_), Message());
+  }
+
+  // Runs one prepared statement; fills rs when the statement yields rows.
+  ExecResult Run(std::string_view sql, const Params& params, ResultSet* rs) {
+    ++g_statements;
+    MYSQL_STMT* stmt = Prepare(sql);
+    if (mysql_stmt_param_count(stmt) != params.size()) {
+      throw DbError(0, "sql: expected " + std::to_string(mysql_stmt_param_count(stmt)) +
+                           " arguments, got " + std::to_string(params.size()));
+    }
+    std::vector<MYSQL_BIND> binds(params.size());
+    std::vector<long long> ints(params.size());
+    std::vector<double> doubles(params.size());
+    std::vector<unsigned long> lengths(params.size());
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      MYSQL_BIND& b = binds[i];
+      std::memset(&b, 0, sizeof b);
+      const Param& p = params[i];
+      if (std::holds_alternative<std::nullptr_t>(p)) {
+        b.buffer_type = MYSQL_TYPE_NULL;
+      } else if (auto iv = std::get_if<std::int64_t>(&p)) {
+        ints[i] = *iv;
+        b.buffer_type = MYSQL_TYPE_LONGLONG;
+        b.buffer = &ints[i];
+      } else if (auto dv = std::get_if<double>(&p)) {
+        doubles[i] = *dv;
+        b.buffer_type = MYSQL_TYPE_DOUBLE;
+        b.buffer = &doubles[i];
+      } else {
+        const std::string& s = std::get<std::string>(p);
+        b.buffer_type = MYSQL_TYPE_STRING;
+        b.buffer = const_cast<char*>(s.data());
+        b.buffer_length = s.size();
+        lengths[i] = s.size();
+        b.length = &lengths[i];
+      }
+    }
+    if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0) Fail(stmt);
+    if (mysql_stmt_execute(stmt) != 0) Fail(stmt);
+
+    ExecResult res;
+    MYSQL_RES* meta = mysql_stmt_result_metadata(stmt);
+    if (!meta) {
+      res.affected = mysql_stmt_affected_rows(stmt);
+      res.insertId = mysql_stmt_insert_id(stmt);
+      return res;
+    }
+    struct MetaGuard {
+      MYSQL_RES* m;
+      MYSQL_STMT* s;
+      ~MetaGuard() {
+        mysql_free_result(m);
+        mysql_stmt_free_result(s);
+      }
+    } guard{meta, stmt};
+    if (mysql_stmt_store_result(stmt) != 0) Fail(stmt);
+    unsigned ncols = mysql_num_fields(meta);
+    MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+    ResultSet local;
+    ResultSet& out = rs ? *rs : local;
+    out.columns.clear();
+    out.rows.clear();
+    for (unsigned c = 0; c < ncols; ++c) out.columns.emplace_back(fields[c].name);
+
+    std::vector<MYSQL_BIND> rb(ncols);
+    std::vector<std::string> bufs(ncols);
+    std::vector<unsigned long> lens(ncols);
+    std::vector<my_bool> nulls(ncols), errs(ncols);
+    for (unsigned c = 0; c < ncols; ++c) {
+      std::memset(&rb[c], 0, sizeof(MYSQL_BIND));
+      std::size_t cap = std::max<std::size_t>(fields[c].max_length + 1, 64);
+      if (cap > (1u << 20)) cap = 1u << 20;
+      bufs[c].resize(cap);
+      rb[c].buffer_type = MYSQL_TYPE_STRING;
+      rb[c].buffer = bufs[c].data();
+      rb[c].buffer_length = cap;
+      rb[c].length = &lens[c];
+      rb[c].is_null = &nulls[c];
+      rb[c].error = &errs[c];
+    }
+    if (mysql_stmt_bind_result(stmt, rb.data()) != 0) Fail(stmt);
+    out.rows.reserve(mysql_stmt_num_rows(stmt));
+    for (;;) {
+      int rc = mysql_stmt_fetch(stmt);
+      if (rc == MYSQL_NO_DATA) break;
+      if (rc == 1) Fail(stmt);
+      std::vector<Cell> row(ncols);
+      for (unsigned c = 0; c < ncols; ++c) {
+        if (nulls[c]) continue;
+        if (lens[c] > rb[c].buffer_length) {
+          std::string big(lens[c], '\0');
+          MYSQL_BIND one;
+          std::memset(&one, 0, sizeof one);
+          one.buffer_type = MYSQL_TYPE_STRING;
+          one.buffer = big.data();
+          one.buffer_length = big.size();
+          unsigned long l = 0;
+          one.length = &l;
+          if (mysql_stmt_fetch_column(stmt, &one, c, 0) != 0) Fail(stmt);
+          row[c] = std::move(big);
+        } else {
+          row[c] = std::string(bufs[c].data(), lens[c]);
+        }
+      }
+      out.rows.push_back(std::move(row));
+    }
+    res.affected = out.rows.size();
+    return res;
+  }
+
+  bool broken = false;
+
+ private:
+  MYSQL_STMT* Prepare(std::string_view sql) {
+    std::string key(sql);
+    auto it = stmts_.find(key);
+    if (it != stmts_.end()) return it->second;
+    if (stmts_.size() >= 256) {
+      for (auto& [s, st] : stmts_) mysql_stmt_close(st);
+      stmts_.clear();
+    }
+    MYSQL_STMT* stmt = mysql_stmt_init(mysql_);
+    if (!stmt) throw DbError(mysql_errno(mysql_), Message());
+    my_bool update = 1;
+    mysql_stmt_attr_set(stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &update);
+    if (mysql_stmt_prepare(stmt, sql.data(), sql.size()) != 0) {
+      DbError e(mysql_stmt_errno(stmt), StmtMessage(stmt));
+      mysql_stmt_close(stmt);
+      if (ConnectionLost(e.code)) broken = true;
+      throw e;
+    }
+    stmts_.emplace(std::move(key), stmt);
+    return stmt;
+  }
+
+  [[noreturn]] void Fail(MYSQL_STMT* stmt) {
+    DbError e(mysql_stmt_errno(stmt), StmtMessage(stmt));
+    if (ConnectionLost(e.code)) broken = true;
+    // A statement in an unknown state is not reused.
+    for (auto it = stmts_.begin(); it != stmts_.end(); ++it) {
+      if (it->second == stmt) {
+        mysql_stmt_close(stmt);
+        stmts_.erase(it);
+        break;
+      }
+    }
+    throw e;
+  }
+
+  MYSQL* mysql_ = nullptr;
+  std::unordered_map<std::string, MYSQL_STMT*> stmts_;
+  std::chrono::steady_clock::time_point born_;
+};
+
+namespace {
+
+template <typename F>
+auto Timed(std::string_view sql, const std::source_location& where, F&& f) {
+  auto start = std::chrono::steady_clock::now();
+  try {
+    return f();
+  } catch (const DbError& e) {
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    LogFailure(where, e.what(), ms, "-", sql);
+    throw;
+  }
+}
+
+}  // namespace
+
+// ---- pool ------------------------------------------------------------------------------------
+
+Db::Db(ConnOptions conn, PoolOptions pool) : connOpts_(std::move(conn)), poolOpts_(pool) {}
+
+Db::~Db() = default;
+
+std::unique_ptr<Connection> Db::Acquire() {
+  std::unique_lock<std::mutex> lock(mu_);
+  for (;;) {
+    while (!idle_.empty()) {
+      std::unique_ptr<Connection> c = std::move(idle_.front());
+      idle_.pop_front();
+      if (std::chrono::steady_clock::now() - c->born() < poolOpts_.maxLifetime) return c;
+      --open_;
+    }
+    if (poolOpts_.maxOpen <= 0 || open_ < poolOpts_.maxOpen) {
+      ++open_;
+      lock.unlock();
+      try {
+        return std::make_unique<Connection>(connOpts_);
+      } catch (...) {
+        lock.lock();
+        --open_;
+        cv_.notify_one();
+        throw;
+      }
+    }
+    cv_.wait(lock);
+  }
+}
+
+void Db::Release(std::unique_ptr<Connection> c, bool healthy) {
+  std::lock_guard<std::mutex> lock(mu_);
+  bool keep = healthy && !c->broken &&
+              std::chrono::steady_clock::now() - c->born() < poolOpts_.maxLifetime &&
+              static_cast<int>(idle_.size()) < std::max(poolOpts_.maxIdle, 0);
+  if (keep) {
+    idle_.push_back(std::move(c));
+  } else {
+    --open_;
+    c.reset();
+  }
+  cv_.notify_one();
+}
+
+void Db::Ping() {
+  auto c = Acquire();
+  try {
+    c->Ping();
+  } catch (...) {
+    Release(std::move(c), false);
+    throw;
+  }
+  Release(std::move(c), true);
+}
+
+ResultSet Db::Query(std::string_view sql, const Params& params, std::source_location where) {
+  return Timed(sql, where, [&] {
+    for (int attempt = 0;; ++attempt) {
+      auto c = Acquire();
+      try {
+        ResultSet rs;
+        c->Run(sql, params, &rs);
+        Release(std::move(c), true);
+        return rs;
+      } catch (const DbError& e) {
+        bool lost = c->broken;
+        Release(std::move(c), !lost);
+        // An idle connection that the server dropped is replaced once, transparently.
+        if (!lost || attempt > 0) throw;
+      }
+    }
+  });
+}
+
+ExecResult Db::Exec(std::string_view sql, const Params& params, std::source_location where) {
+  return Timed(sql, where, [&] {
+    for (int attempt = 0;; ++attempt) {
+      auto c = Acquire();
+      try {
+        ExecResult r = c->Run(sql, params, nullptr);
+        Release(std::move(c), true);
+        return r;
+      } catch (const DbError& e) {
+        bool lost = c->broken;
+        Release(std::move(c), !lost);
+        if (!lost || attempt > 0) throw;
+      }
+    }
+  });
+}
+
+void Db::ExecScript(std::string_view sql) {
+  auto c = Acquire();
+  try {
+    c->Simple(sql);
+  } catch (...) {
+    Release(std::move(c), false);
+    throw;
+  }
+  Release(std::move(c), true);
+}
+
+Tx Db::Begin() {
+  auto c = Acquire();
+  try {
+    c->Simple("START TRANSACTION");
+  } catch (...) {
+    bool lost = c->broken;
+    Release(std::move(c), !lost);
+    // A dropped idle connection: one more try on a fresh one.
+    c = Acquire();
+    c->Simple("START TRANSACTION");
+  }
+  return Tx(this, std::move(c));
+}
+
+std::uint64_t Db::StatementCount() const { return g_statements.load(); }
+
+// ---- transactions ----------------------------------------------------------------------------
+
+Tx::Tx(Db* db, std::unique_ptr<Connection> conn) : db_(db), conn_(std::move(conn)) {}
+
+Tx::Tx(Tx&& other) noexcept : db_(other.db_), conn_(std::move(other.conn_)) {}
+
+Tx::~Tx() {
+  if (conn_) Rollback();
+}
+
+ResultSet Tx::Query(std::string_view sql, const Params& params, std::source_location where) {
+  if (!conn_) throw DbError(0, "sql: transaction has already been committed or rolled back");
+  return Timed(sql, where, [&] {
+    ResultSet rs;
+    conn_->Run(sql, params, &rs);
+    return rs;
+  });
+}
+
+ExecResult Tx::Exec(std::string_view sql, const Params& params, std::source_location where) {
+  if (!conn_) throw DbError(0, "sql: transaction has already been committed or rolled back");
+  return Timed(sql, where, [&] { return conn_->Run(sql, params, nullptr); });
+}
+
+void Tx::Commit() {
+  if (!conn_) throw DbError(0, "sql: transaction has already been committed or rolled back");
+  try {
+    conn_->Simple("COMMIT");
+  } catch (...) {
+    db_->Release(std::move(conn_), false);
+    throw;
+  }
+  db_->Release(std::move(conn_), true);
+}
+
+void Tx::Rollback() {
+  if (!conn_) return;
+  bool ok = true;
+  try {
+    conn_->Simple("ROLLBACK");
+  } catch (...) {
+    ok = false;
+  }
+  db_->Release(std::move(conn_), ok);
+}
+
+// ---- helpers ---------------------------------------------------------------------------------
+
+std::int64_t QueryInt(Executor& ex, std::string_view sql, const Params& params,
+                      std::source_location where) {
+  ResultSet rs = ex.Query(sql, params, where);
+  if (rs.empty() || rs.rows[0].empty() || !rs.rows[0][0]) return 0;
+  bool ok;
+  std::int64_t v = ParseInt(*rs.rows[0][0], ok);
+  if (!ok) v = static_cast<std::int64_t>(std::strtod(rs.rows[0][0]->c_str(), nullptr));
+  return v;
+}
+
+std::vector<std::string> Pluck(Executor& ex, std::string_view sql, const Params& params,
+                               std::source_location where) {
+  ResultSet rs = ex.Query(sql, params, where);
+  std::vector<std::string> out;
+  out.reserve(rs.size());
+  for (auto& row : rs.rows) out.push_back(row.empty() || !row[0] ? std::string() : *row[0]);
+  return out;
+}
+
+Db& DB() {
+  if (!g_db) throw DbError(0, "database handle not initialised");
+  return *g_db;
+}
+
+void SetDB(std::unique_ptr<Db> db) { g_db = std::move(db); }
+
+bool HasDB() { return g_db != nullptr; }
+
+}  // namespace kv::dal

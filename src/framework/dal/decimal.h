@@ -1,0 +1,31 @@
+#pragma once
+// An exact decimal number (amounts, day counts), kept as its canonical text. Arithmetic goes
+// through Boost.Multiprecision; the database and JSON see the text.
+
+#include <boost/multiprecision/cpp_dec_float.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kv {
+
+using DecimalNum = boost::multiprecision::cpp_dec_float_50;
+
+class Decimal {
+ public:
+  Decimal() = default;
+  // Parses a plain decimal text ("-12.50", "3", ".5"); nullopt when it is not one.
+  static std::optional<Decimal> Parse(std::string_view text);
+  static Decimal FromNum(const DecimalNum& n, int scale);  // rounded half away from zero
+
+  const std::string& Text() const { return text_; }  // "0" when unset
+  DecimalNum Num() const { return DecimalNum(text_); }
+  bool IsZero() const;
+
+  friend bool operator==(const Decimal& a, const Decimal& b) { return a.Num() == b.Num(); }
+
+ private:
+  std::string text_ = "0";
+};
+
+}  // namespace kv

@@ -1,0 +1,40 @@
+#include "framework/dal/where.h"
+
+namespace kv::dal {
+
+Where& Where::And(std::string_view condition, dal::Params params) {
+  if (!sql_.empty()) sql_ += " AND ";
+  sql_ += "(";
+  sql_.append(condition);
+  sql_ += ")";
+  for (auto& p : params) params_.push_back(std::move(p));
+  return *this;
+}
+
+Where& Where::Eq(std::string_view column, const std::string& value) {
+  if (value.empty()) return *this;
+  return And(std::string(column) + " = ?", {value});
+}
+
+Where& Where::Eq(std::string_view column, std::int64_t value, bool when) {
+  if (!when) return *this;
+  return And(std::string(column) + " = ?", {value});
+}
+
+Where& Where::Text(std::string_view column, const std::string& value, bool substring) {
+  if (value.empty()) return *this;
+  if (substring) return And(std::string(column) + " LIKE ?", {LikeContains(value)});
+  return And(std::string(column) + " = ?", {value});
+}
+
+std::string LikeContains(std::string_view value) {
+  std::string p = "%";
+  for (char ch : value) {
+    if (ch == '%' || ch == '_' || ch == '\\') p += '\\';
+    p += ch;
+  }
+  p += '%';
+  return p;
+}
+
+}  // namespace kv::dal

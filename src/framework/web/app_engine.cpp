@@ -1,0 +1,53 @@
+#include "framework/web/app_engine.h"
+
+#include "app/middleware/cors.h"
+#include "framework/web/static_files.h"
+
+namespace kv::web {
+
+namespace {
+
+// "upFiles/" -> "/upFiles/"
+std::string UrlPrefix(const std::string& folder) {
+  std::string p = folder;
+  while (!p.empty() && (p[0] == '.' || p[0] == '/')) p.erase(0, 1);
+  return "/" + p;
+}
+
+}  // namespace
+
+std::unique_ptr<Engine> BuildEngine(const config::Config& cfg,
+                                    const std::function<void(Engine&)>& registerApi) {
+  EngineOptions opts;
+  opts.mode = ParseMode(cfg.server.mode);
+  opts.tokenHeader = cfg.token.header;
+  auto engine = std::make_unique<Engine>(opts);
+  engine->Use(middleware::Cors);
+  engine->Use(FrontendHandler);
+
+  const std::string up = cfg.kvsoft.upFilesPath, pic = cfg.kvsoft.tempPicPath;
+  // Database dumps hold every password hash: never a static file.
+  const std::vector<std::string> upDenied = {"backup"};
+  auto route = [&](const std::string& urlPrefix, const std::string& folder,
+                   std::vector<std::string> denied) {
+    std::string base = urlPrefix;
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    if (base.find_first_of(":*") != std::string::npos)
+      throw std::invalid_argument("文件路由路径不能包含 ':' 或 '*': " + urlPrefix);
+    engine->AddRoute("GET", base + "/*filepath", {[folder, denied](Context& c) {
+                       ServeUploadFile(c, folder, c.Param("filepath"), denied);
+                     }});
+  };
+  if (!up.empty()) {
+    route(UrlPrefix(up), up, upDenied);
+    route("/api" + UrlPrefix(up), up, upDenied);
+  }
+  if (!pic.empty()) {
+    route(UrlPrefix(pic), pic, {});
+    route("/api" + UrlPrefix(pic), pic, {});
+  }
+  if (registerApi) registerApi(*engine);
+  return engine;
+}
+
+}  // namespace kv::web

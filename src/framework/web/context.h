@@ -1,0 +1,138 @@
+#pragma once
+// One request on its way through a chain of handlers. Handlers bind the request into request
+// records, answer it, or stop the chain.
+
+#include <httplib.h>
+
+#include <any>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "framework/dal/record.h"
+
+namespace kv::web {
+
+class Context;
+using Handler = std::function<void(Context&)>;
+using Chain = std::vector<Handler>;
+
+// JSON text of a value; invalid UTF-8 in texts is replaced, never a failure.
+std::string DumpJson(const nlohmann::json& j);
+
+class Context {
+ public:
+  Context(const httplib::Request& req, httplib::Response& res) : req(req), res(res) {}
+
+  const httplib::Request& req;
+  httplib::Response& res;
+
+  const std::string& Method() const { return req.method; }
+  const std::string& Path() const { return req.path; }
+
+  // A path parameter by the name its route gives it ("" when absent).
+  std::string Param(std::string_view name) const;
+  // A query field, or for url-encoded and multipart forms a form field ("" when absent).
+  std::string Query(const std::string& name) const;
+  bool HasQuery(const std::string& name) const;
+  std::string Header(const std::string& name) const { return req.get_header_value(name); }
+  // Sets a reply header, replacing an earlier value (httplib's own set_header appends).
+  void SetHeader(const std::string& name, const std::string& value) {
+    res.headers.erase(name);
+    res.headers.emplace(name, value);
+  }
+  // The connection's peer address (no proxy is trusted).
+  const std::string& RemoteAddr() const { return req.remote_addr; }
+  // An uploaded file of a multipart form, or null.
+  const httplib::MultipartFormData* FormFile(const std::string& name) const;
+
+  // Runs the rest of the chain; used by middlewares that act after the handler.
+  void Next();
+  // Stops the chain: nothing behind the current handler runs.
+  void Abort() { aborted_ = true; }
+  bool IsAborted() const { return aborted_; }
+
+  // Values that middlewares hand to the handlers behind them.
+  template <typename T>
+  void Set(const std::string& key, T value) {
+    values_[key] = std::move(value);
+  }
+  template <typename T>
+  const T* Get(const std::string& key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : std::any_cast<T>(&it->second);
+  }
+
+  void JSON(int status, const nlohmann::json& body);
+  void Data(int status, const std::string& contentType, std::string body);
+  void Status(int status) {
+    res.status = status;
+    written_ = true;
+  }
+  bool Written() const { return written_; }
+
+  // Binding into declared request records; throws dal::BindError.
+  template <dal::Record T>
+  T BindJSON() const {
+    T out{};
+    BindJSONInto(out);
+    return out;
+  }
+  template <dal::Record T>
+  void BindJSONInto(T& out) const {
+    nlohmann::json j = ParseBody();
+    dal::FromJson(j, out);
+  }
+  // Query fields, then url-encoded or multipart form fields, by the records' JSON keys.
+  template <dal::Record T>
+  T BindQuery() const {
+    T out{};
+    BindQueryInto(out);
+    return out;
+  }
+  template <dal::Record T>
+  void BindQueryInto(T& out) const {
+    dal::ForEachField<T>([&](const auto& f) {
+      if (f.json.empty()) return;
+      using M = typename std::remove_cvref_t<decltype(f)>::Member;
+      if constexpr (requires(M& m) { dal::Codec<M>::FromText(std::string_view(), m); }) {
+        std::string key(f.json);
+        if (!HasQuery(key)) return;
+        std::string v = Query(key);
+        if (!dal::Codec<M>::FromText(v, out.*(f.member)))
+          throw dal::BindError("strconv: parsing \"" + v + "\" for field " + key + ": invalid syntax");
+      }
+    });
+  }
+  // JSON body when the request says so, else query and form fields.
+  template <dal::Record T>
+  T Bind() const {
+    return IsJsonBody() ? BindJSON<T>() : BindQuery<T>();
+  }
+  bool IsJsonBody() const;
+  // The body as JSON; throws dal::BindError when it is not.
+  nlohmann::json ParseBody() const;
+
+  // Set by the router for the matched route.
+  void SetRoute(const Chain* chain, std::vector<std::pair<std::string_view, std::string>> params) {
+    chain_ = chain;
+    params_ = std::move(params);
+    index_ = 0;
+  }
+  void Run();
+
+ private:
+  const Chain* chain_ = nullptr;
+  std::size_t index_ = 0;
+  bool aborted_ = false;
+  bool written_ = false;
+  std::vector<std::pair<std::string_view, std::string>> params_;
+  std::unordered_map<std::string, std::any> values_;
+};
+
+}  // namespace kv::web

@@ -1,0 +1,154 @@
+#include "framework/web/engine.h"
+
+#include <execinfo.h>
+#include <sys/socket.h>
+
+#include <strings.h>
+
+#include <ctime>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+
+namespace kv::web {
+
+class Engine::Server : public httplib::Server {
+ public:
+  // cpp-httplib listens with a backlog of 5; a browser opening six connections at once, times
+  // a few users, overflows that.
+  bool BindDeep(const std::string& host, int port) {
+    if (!bind_to_port(host, port)) return false;
+    ::listen(svr_sock_, 1024);
+    return true;
+  }
+  int BindAnyDeep(const std::string& host) {
+    int port = bind_to_any_port(host);
+    if (port > 0) ::listen(svr_sock_, 1024);
+    return port;
+  }
+};
+
+Mode ParseMode(const std::string& text) {
+  if (text.empty() || text == "debug") return Mode::Debug;
+  if (text == "release") return Mode::Release;
+  if (text == "test") return Mode::Test;
+  throw std::invalid_argument("运行模式 " + text + " 无效，可选值: debug、release、test");
+}
+
+namespace {
+
+std::string StackTrace() {
+  void* frames[48];
+  int n = backtrace(frames, 48);
+  char** names = backtrace_symbols(frames, n);
+  std::ostringstream os;
+  for (int i = 0; i < n; ++i) os << "  " << (names ? names[i] : "?") << "\n";
+  free(names);
+  return os.str();
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+bool Masked(const std::string& name, const std::string& tokenHeader) {
+  return SameName(name, "Authorization") || SameName(name, "Cookie") ||
+         (!tokenHeader.empty() && SameName(name, tokenHeader));
+}
+
+}  // namespace
+
+Engine::Engine(EngineOptions opts) : opts_(std::move(opts)), server_(std::make_unique<Server>()) {
+  int threads = opts_.threads > 0 ? opts_.threads : 256;
+  server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  server_->set_tcp_nodelay(true);
+  server_->set_keep_alive_max_count(100000);
+  server_->set_keep_alive_timeout(5);
+  server_->set_payload_max_length(opts_.maxBody);
+  notFound_.push_back([](Context& c) {
+    if (!c.Written()) c.Data(404, "text/plain", "404 page not found");
+  });
+  auto handler = [this](const httplib::Request& req, httplib::Response& res) { Dispatch(req, res); };
+  // Every method goes through our own router; httplib's regex table holds one catch-all each.
+  server_->Get(".*", handler);
+  server_->Post(".*", handler);
+  server_->Put(".*", handler);
+  server_->Delete(".*", handler);
+  server_->Patch(".*", handler);
+  server_->Options(".*", handler);
+}
+
+Engine::~Engine() { Stop(); }
+
+void Engine::Use(Handler h) {
+  if (routesAdded_) throw std::logic_error("engine-wide handlers must come before the routes");
+  globals_.push_back(std::move(h));
+}
+
+Group Engine::NewGroup(const std::string& prefix) { return Group(*this, prefix, {}); }
+
+void Engine::Seal() {
+  Chain nf = globals_;
+  for (auto& h : notFound_) nf.push_back(h);
+  notFound_ = std::move(nf);
+}
+
+void Engine::AddRoute(const std::string& method, const std::string& path, Chain chain) {
+  routesAdded_ = true;
+  Chain full = globals_;
+  for (auto& h : chain) full.push_back(std::move(h));
+  router_.Add(method, path, std::move(full));
+}
+
+void Engine::Dispatch(const httplib::Request& req, httplib::Response& res) {
+  Context c(req, res);
+  std::vector<std::pair<std::string_view, std::string>> params;
+  std::string method = req.method == "HEAD" ? "GET" : req.method;
+  const Route* route = router_.Match(method, req.path, params);
+  std::call_once(sealed_, [this] { Seal(); });
+  c.SetRoute(route ? &route->chain : &notFound_, std::move(params));
+  try {
+    c.Run();
+  } catch (...) {
+    std::string what = "unknown failure";
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    std::ostringstream os;
+    std::time_t now = std::time(nullptr);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y/%m/%d - %H:%M:%S", std::localtime(&now));
+    os << "[Recovery] " << when << " panic recovered:\n" << what << "\n";
+    if (opts_.mode == Mode::Debug) {
+      os << req.method << " " << req.path << "\n";
+      for (const auto& [k, v] : req.headers) os << k << ": " << (Masked(k, opts_.tokenHeader) ? "*" : v) << "\n";
+    }
+    os << StackTrace();
+    std::cerr << os.str() << std::flush;
+    res.status = 500;
+    res.body.clear();
+    res.headers.erase("Content-Type");
+  }
+}
+
+bool Engine::Bind(const std::string& host, int port) {
+  std::call_once(sealed_, [this] { Seal(); });
+  return server_->BindDeep(host, port);
+}
+
+int Engine::BindAnyPort(const std::string& host) {
+  std::call_once(sealed_, [this] { Seal(); });
+  return server_->BindAnyDeep(host);
+}
+
+bool Engine::Serve() { return server_->listen_after_bind(); }
+
+void Engine::Stop() {
+  if (server_ && server_->is_running()) server_->stop();
+}
+
+}  // namespace kv::web

@@ -1,0 +1,66 @@
+#pragma once
+// The HTTP engine: cpp-httplib tuned for many keep-alive browser connections, engine-wide
+// handlers that run for every request (recovery, cross-origin headers, the front end), the
+// routes, and the engine's own 404 "404 page not found".
+
+#include <httplib.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "framework/web/router.h"
+
+namespace kv::web {
+
+enum class Mode { Debug, Release, Test };
+
+// "debug", "release", "test", or "" (debug); anything else throws std::invalid_argument naming
+// the value and the three modes.
+Mode ParseMode(const std::string& text);
+
+struct EngineOptions {
+  Mode mode = Mode::Debug;
+  std::string tokenHeader;  // masked with Authorization and Cookie in crash reports
+  int threads = 0;          // 0: sized for browsers holding six connections each
+  std::size_t maxBody = 256u << 20;
+};
+
+class Engine {
+ public:
+  explicit Engine(EngineOptions opts);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // Engine-wide handlers; all of them must be installed before the first route.
+  void Use(Handler h);
+  Group NewGroup(const std::string& prefix);
+  void AddRoute(const std::string& method, const std::string& path, Chain chain);
+  const Router& Routes() const { return router_; }
+
+  // Answers one request as the server would (also the entry point of in-process tests).
+  void Dispatch(const httplib::Request& req, httplib::Response& res);
+
+  // Binds with a deep listen backlog; false when the port cannot be opened.
+  bool Bind(const std::string& host, int port);
+  int BindAnyPort(const std::string& host);
+  // Serves until Stop(); false when serving fails.
+  bool Serve();
+  void Stop();
+
+  Mode mode() const { return opts_.mode; }
+
+ private:
+  class Server;
+  void Seal();
+  EngineOptions opts_;
+  std::once_flag sealed_;
+  std::unique_ptr<Server> server_;
+  Chain globals_;
+  Chain notFound_;
+  Router router_;
+  bool routesAdded_ = false;
+};
+
+}  // namespace kv::web

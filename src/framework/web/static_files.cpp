@@ -1,0 +1,241 @@
+#include "framework/web/static_files.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+#include "framework/web/embedded.h"
+
+namespace kv::web {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::unordered_map<std::string, std::string>& TypeTable() {
+  static const std::unordered_map<std::string, std::string> table = {
+      {".avif", "image/avif"},
+      {".css", "text/css; charset=utf-8"},
+      {".gif", "image/gif"},
+      {".htm", "text/html; charset=utf-8"},
+      {".html", "text/html; charset=utf-8"},
+      {".jpeg", "image/jpeg"},
+      {".jpg", "image/jpeg"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".mjs", "text/javascript; charset=utf-8"},
+      {".json", "application/json"},
+      {".pdf", "application/pdf"},
+      {".png", "image/png"},
+      {".svg", "image/svg+xml"},
+      {".wasm", "application/wasm"},
+      {".webp", "image/webp"},
+      {".xml", "text/xml; charset=utf-8"},
+      // What a Linux host registers for the remaining extensions of the application and the
+      // upload folders.
+      {".ico", "image/vnd.microsoft.icon"},
+      {".gz", "application/gzip"},
+      {".woff", "font/woff"},
+      {".woff2", "font/woff2"},
+      {".ttf", "font/ttf"},
+      {".txt", "text/plain; charset=utf-8"},
+      {".map", "application/json"},
+      {".bmp", "image/bmp"},
+      {".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+      {".xls", "application/vnd.ms-excel"},
+      {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      {".doc", "application/msword"},
+      {".zip", "application/zip"},
+      {".sql", "application/sql"},
+  };
+  return table;
+}
+
+const std::unordered_map<std::string_view, const EmbeddedFile*>& EmbeddedIndex() {
+  static const auto index = [] {
+    std::unordered_map<std::string_view, const EmbeddedFile*> m;
+    for (const EmbeddedFile* f = kEmbeddedFiles; f->path; ++f) m.emplace(f->path, f);
+    return m;
+  }();
+  return index;
+}
+
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+std::string HttpDate(std::time_t t) {
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &tm);
+  return buf;
+}
+
+enum class RangeKind { Ignore, Single, Unsatisfiable };
+
+// One "bytes=a-b", "bytes=a-" or "bytes=-n" range; several ranges are answered whole.
+RangeKind ParseRange(const std::string& h, std::size_t size, std::size_t& from, std::size_t& to) {
+  if (h.rfind("bytes=", 0) != 0 || h.find(',') != std::string::npos) return RangeKind::Ignore;
+  std::string spec = h.substr(6);
+  std::size_t dash = spec.find('-');
+  if (dash == std::string::npos) return RangeKind::Ignore;
+  std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+  auto num = [](const std::string& t, std::size_t& out) {
+    if (t.empty() || t.size() > 18 || t.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoull(t);
+    return true;
+  };
+  std::size_t x = 0, y = 0;
+  if (a.empty()) {
+    if (!num(b, y) || y == 0) return RangeKind::Unsatisfiable;
+    if (size == 0) return RangeKind::Unsatisfiable;
+    from = y >= size ? 0 : size - y;
+    to = size - 1;
+    return RangeKind::Single;
+  }
+  if (!num(a, x)) return RangeKind::Ignore;
+  if (x >= size) return RangeKind::Unsatisfiable;
+  if (b.empty()) {
+    y = size - 1;
+  } else if (!num(b, y) || y < x) {
+    return RangeKind::Ignore;
+  }
+  from = x;
+  to = std::min(y, size - 1);
+  return RangeKind::Single;
+}
+
+}  // namespace
+
+std::string ContentTypeByExt(std::string_view name) {
+  std::size_t cut = name.find_last_of("/\\");
+  std::string_view base = cut == std::string_view::npos ? name : name.substr(cut + 1);
+  std::size_t dot = base.rfind('.');
+  if (dot == std::string_view::npos) return "application/octet-stream";
+  std::string ext(base.substr(dot));
+  const auto& t = TypeTable();
+  auto it = t.find(ext);
+  if (it != t.end()) return it->second;
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  it = t.find(ext);
+  return it != t.end() ? it->second : "application/octet-stream";
+}
+
+void FrontendHandler(Context& c) {
+  const std::string& path = c.Path();
+  if (StartsWith(path, "/api/") || StartsWith(path, "/upFiles/") || StartsWith(path, "/tempPic/"))
+    return;
+  std::string_view p = path;
+  if (!p.empty() && p[0] == '/') p.remove_prefix(1);
+  if (p.empty()) p = "index.html";
+  if (p.find("..") != std::string_view::npos) {
+    c.Data(404, "text/plain", "404 page not found");
+    c.Abort();
+    return;
+  }
+  const auto& index = EmbeddedIndex();
+  auto it = index.find(p);
+  if (it != index.end()) {
+    c.Data(200, ContentTypeByExt(p), std::string(it->second->data, it->second->size));
+    c.Abort();
+    return;
+  }
+  it = index.find("index.html");
+  if (it != index.end()) {
+    c.Data(200, "text/html; charset=utf-8", std::string(it->second->data, it->second->size));
+  } else {
+    c.Data(404, "text/plain", "404 page not found");
+  }
+  c.Abort();
+}
+
+std::string ResolveInside(const std::string& folder, std::string_view rel) {
+  if (rel.find('\\') != std::string_view::npos || rel.find('\0') != std::string_view::npos)
+    return "";
+  fs::path joined = fs::path(folder);
+  std::size_t start = 0;
+  while (start <= rel.size()) {
+    std::size_t end = rel.find('/', start);
+    if (end == std::string_view::npos) end = rel.size();
+    std::string_view seg = rel.substr(start, end - start);
+    if (seg == "..") return "";
+    if (!seg.empty() && seg != ".") joined /= std::string(seg);
+    start = end + 1;
+  }
+  std::error_code ec;
+  fs::path root = fs::weakly_canonical(fs::absolute(folder, ec), ec);
+  if (ec) return "";
+  fs::path real = fs::weakly_canonical(fs::absolute(joined, ec), ec);
+  if (ec) return "";
+  std::string r = real.string(), base = root.string();
+  if (r != base && !StartsWith(r, base + "/")) return "";
+  return r;
+}
+
+void ServeUploadFile(Context& c, const std::string& folder, const std::string& rel,
+                     const std::vector<std::string>& denied) {
+  auto notFound = [&] {
+    c.Status(404);
+    c.Abort();
+  };
+  std::string_view r = rel;
+  while (!r.empty() && r[0] == '/') r.remove_prefix(1);
+  for (const auto& d : denied) {
+    if (r == d || StartsWith(r, d + "/")) return notFound();
+  }
+  std::string real = ResolveInside(folder, rel);
+  if (real.empty()) return notFound();
+  // The denied subfolders again after links are resolved.
+  std::string root = ResolveInside(folder, "");
+  for (const auto& d : denied) {
+    if (StartsWith(real, root + "/" + d + "/") || real == root + "/" + d) return notFound();
+  }
+  struct stat st{};
+  if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return notFound();
+
+  std::string ims = c.Header("If-Modified-Since");
+  std::string lastModified = HttpDate(st.st_mtime);
+  c.SetHeader("Last-Modified", lastModified);
+  c.SetHeader("X-Content-Type-Options", "nosniff");
+  c.SetHeader("Content-Security-Policy", "sandbox; default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'");
+  if (!ims.empty() && ims == lastModified) {
+    c.Status(304);
+    c.Abort();
+    return;
+  }
+  std::ifstream in(real, std::ios::binary);
+  if (!in) return notFound();
+  std::ostringstream body;
+  body << in.rdbuf();
+  std::string type = ContentTypeByExt(real);
+  if (StartsWith(type, "text/html") || StartsWith(type, "text/xml") || StartsWith(type, "image/svg")) {
+    c.SetHeader("Content-Disposition", "attachment");
+  }
+  std::string content = body.str();
+  c.SetHeader("Accept-Ranges", "bytes");
+  std::string range = c.Header("Range");
+  if (!range.empty()) {
+    std::size_t from = 0, to = 0;
+    switch (ParseRange(range, content.size(), from, to)) {
+      case RangeKind::Single:
+        // cpp-httplib cuts a 206 body to the request's range and sets Content-Range itself.
+        c.Data(206, type, std::move(content));
+        c.Abort();
+        return;
+      case RangeKind::Unsatisfiable:
+        c.SetHeader("Content-Range", "bytes */" + std::to_string(content.size()));
+        c.Data(416, "text/plain", "");
+        c.Abort();
+        return;
+      case RangeKind::Ignore:
+        break;
+    }
+  }
+  c.Data(200, type, std::move(content));
+  c.Abort();
+}
+
+}  // namespace kv::web

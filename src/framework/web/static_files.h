@@ -1,0 +1,32 @@
+#pragma once
+// Serving files: the embedded browser application with its single-page fallback, and the
+// upload folders.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/web/context.h"
+
+namespace kv::web {
+
+// The content type of a file name by its extension (case-insensitive second try);
+// "application/octet-stream" when unknown.
+std::string ContentTypeByExt(std::string_view name);
+
+// The engine-wide front-end handler: paths beginning "/api/", "/upFiles/" or "/tempPic/" pass
+// on; every other path is answered from the embedded files, falling back to index.html.
+void FrontendHandler(Context& c);
+
+// Answers GET/HEAD of `rel` ("/person/a.jpg") from `folder`. Traversal, backslashes, folders,
+// symbolic links leading out of the folder and the first-level subfolders in `denied` answer
+// 404 with no body. Files are sent with nosniff and a sandboxing policy so that an uploaded
+// SVG or HTML file cannot run script on the application's origin.
+void ServeUploadFile(Context& c, const std::string& folder, const std::string& rel,
+                     const std::vector<std::string>& denied = {});
+
+// Resolves `rel` below `folder` without leaving it (symbolic links resolved on disk).
+// Returns "" when the path is unsafe.
+std::string ResolveInside(const std::string& folder, std::string_view rel);
+
+}  // namespace kv::web

@@ -1,0 +1,202 @@
+// The engine as a browser meets it: front end, cross-origin headers, file routes, recovery.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "framework/response/response.h"
+#include "app/router/router.h"
+#include "framework/web/embedded.h"
+#include "framework/web/static_files.h"
+#include "support/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void ExpectCors(const httplib::Result& res) {
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), "*");
+  EXPECT_EQ(res->get_header_value("Access-Control-Allow-Methods"), "POST, GET, OPTIONS, PUT, DELETE, UPDATE");
+  EXPECT_EQ(res->get_header_value("Access-Control-Allow-Headers"),
+            "Origin, X-Requested-With, Content-Type, Accept, Authorization");
+  EXPECT_NE(res->get_header_value("Access-Control-Expose-Headers").find("Content-Length"), std::string::npos);
+  EXPECT_EQ(res->get_header_value("Access-Control-Allow-Credentials"), "true");
+  EXPECT_EQ(res->get_header_value_count("Access-Control-Allow-Origin"), 1u);  // set, not appended
+}
+
+struct Request {
+  std::string method, path;
+};
+
+httplib::Result Send(httplib::Client& cli, const Request& r) {
+  if (r.method == "GET") return cli.Get(r.path);
+  if (r.method == "HEAD") return cli.Head(r.path);
+  if (r.method == "POST") return cli.Post(r.path, "", "text/plain");
+  if (r.method == "OPTIONS") return cli.Options(r.path);
+  if (r.method == "PATCH") return cli.Patch(r.path, "", "text/plain");
+  return cli.Delete(r.path);
+}
+
+class Http : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto& env = kvtest::Env::Get();
+    fs::create_directories(env.WorkDir() + "/upFiles/person");
+    std::ofstream(env.WorkDir() + "/upFiles/person/a.jpg") << "JPEG";
+    std::ofstream(env.WorkDir() + "/upFiles/backup/2024-01-01_000000.sql") << "secret dump";
+    std::ofstream(env.WorkDir() + "/upFiles/page.html") << "<script>alert(1)</script>";
+    std::ofstream(env.WorkDir() + "/upFiles/noext") << "x";
+    std::ofstream(env.WorkDir() + "/tempPic/p.png") << "PNG";
+    std::ofstream(env.WorkDir() + "/outside.txt") << "outside";
+    fs::create_symlink(env.WorkDir() + "/outside.txt", env.WorkDir() + "/upFiles/link.txt");
+  }
+};
+
+std::string IndexHtml() {
+  for (const auto* f = kv::web::kEmbeddedFiles; f->path; ++f)
+    if (std::string(f->path) == "index.html") return std::string(f->data, f->size);
+  return "";
+}
+
+}  // namespace
+
+TEST_F(Http, FrontEndPaths) {
+  kvtest::AppServer app([](kv::web::Engine& e) {
+    kv::router::Register(e);
+  });
+  auto cli = app.Client();
+  const std::string index = IndexHtml();
+  ASSERT_FALSE(index.empty());
+  struct Case {
+    Request req;
+    int status;
+    std::string body;  // "" = do not check
+    std::string type;
+  } cases[] = {
+      {{"GET", "/"}, 200, index, "text/html; charset=utf-8"},
+      {{"GET", "/index.html"}, 200, index, "text/html; charset=utf-8"},
+      {{"GET", "/system/user"}, 200, index, "text/html; charset=utf-8"},
+      {{"GET", "/api"}, 200, index, "text/html; charset=utf-8"},
+      {{"GET", "/static/"}, 200, index, "text/html; charset=utf-8"},
+      {{"POST", "/login"}, 200, index, "text/html; charset=utf-8"},  // any method
+      {{"GET", "/UPFILES/a.jpg"}, 200, index, "text/html; charset=utf-8"},
+      {{"GET", "/a/../index.html"}, 404, "404 page not found", ""},
+      {{"GET", "/%2e%2e/etc/passwd"}, 404, "404 page not found", ""},
+      {{"GET", "/api/nothing-here"}, 404, "404 page not found", "text/plain"},
+      {{"PATCH", "/api/login"}, 404, "404 page not found", ""},
+      {{"DELETE", "/api/"}, 404, "404 page not found", ""},
+  };
+  for (const auto& c : cases) {
+    auto res = Send(cli, c.req);
+    ASSERT_TRUE(res) << c.req.path;
+    EXPECT_EQ(res->status, c.status) << c.req.method << " " << c.req.path;
+    if (!c.body.empty()) EXPECT_EQ(res->body, c.body) << c.req.path;
+    if (!c.type.empty()) EXPECT_EQ(res->get_header_value("Content-Type"), c.type) << c.req.path;
+    ExpectCors(res);
+  }
+  std::string longPath = "/" + std::string(20000, 'a');
+  auto res = cli.Get(longPath);
+  ASSERT_TRUE(res);  // an oversized path gets a clean answer
+}
+
+TEST_F(Http, PreflightAnswers204Everywhere) {
+  kvtest::AppServer app;
+  auto cli = app.Client();
+  for (const char* p : {"/api/login", "/", "/upFiles/person/a.jpg", "/no/such"}) {
+    auto res = cli.Options(p);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 204) << p;
+    EXPECT_TRUE(res->body.empty());
+    ExpectCors(res);
+  }
+}
+
+TEST_F(Http, UploadFolderRoutes) {
+  kvtest::AppServer app;
+  auto cli = app.Client();
+  struct Case {
+    const char* path;
+    int status;
+    const char* body;
+  } cases[] = {
+      {"/upFiles/person/a.jpg", 200, "JPEG"},
+      {"/api/upFiles/person/a.jpg", 200, "JPEG"},
+      {"/tempPic/p.png", 200, "PNG"},
+      {"/api/tempPic/p.png", 200, "PNG"},
+      {"/upFiles/person/missing.jpg", 404, ""},
+      {"/upFiles/person/", 404, ""},  // folders are never listed
+      {"/upFiles/%2e%2e/outside.txt", 404, ""},
+      {"/upFiles/person/..%2f..%2foutside.txt", 404, ""},
+      {"/upFiles/..\\outside.txt", 404, ""},
+      {"/upFiles/link.txt", 404, ""},  // a link that leads out of the folder
+      {"/upFiles/backup/2024-01-01_000000.sql", 404, ""},
+      {"/api/upFiles/backup/2024-01-01_000000.sql", 404, ""},
+      {"/upFiles//backup/2024-01-01_000000.sql", 404, ""},
+      {"/upFiles/./backup/2024-01-01_000000.sql", 404, ""},
+  };
+  for (const auto& c : cases) {
+    auto res = cli.Get(c.path);
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, c.status) << c.path;
+    EXPECT_EQ(res->body, c.body) << c.path;
+    ExpectCors(res);
+  }
+  auto jpg = cli.Get("/upFiles/person/a.jpg");
+  EXPECT_EQ(jpg->get_header_value("Content-Type"), "image/jpeg");
+  EXPECT_EQ(jpg->get_header_value("X-Content-Type-Options"), "nosniff");
+  auto html = cli.Get("/upFiles/page.html");
+  EXPECT_EQ(html->get_header_value("Content-Disposition"), "attachment");
+  EXPECT_NE(html->get_header_value("Content-Security-Policy").find("sandbox"), std::string::npos);
+  EXPECT_EQ(cli.Get("/upFiles/noext")->get_header_value("Content-Type"), "application/octet-stream");
+  auto head = cli.Head("/upFiles/person/a.jpg");
+  EXPECT_EQ(head->status, 200);
+  EXPECT_TRUE(head->body.empty());
+  auto range = cli.Get("/upFiles/person/a.jpg", {{"Range", "bytes=1-2"}});
+  EXPECT_EQ(range->status, 206);
+  EXPECT_EQ(range->body, "PE");
+  auto again = cli.Get("/upFiles/person/a.jpg", {{"If-Modified-Since", jpg->get_header_value("Last-Modified")}});
+  EXPECT_EQ(again->status, 304);
+}
+
+TEST_F(Http, ContentTypes) {
+  using kv::web::ContentTypeByExt;
+  EXPECT_EQ(ContentTypeByExt("a.JS"), "text/javascript; charset=utf-8");
+  EXPECT_EQ(ContentTypeByExt("static/css/x.css"), "text/css; charset=utf-8");
+  EXPECT_EQ(ContentTypeByExt("a.b/c"), "application/octet-stream");
+  EXPECT_EQ(ContentTypeByExt("a.b\\c"), "application/octet-stream");
+  EXPECT_EQ(ContentTypeByExt("x.svg"), "image/svg+xml");
+  EXPECT_EQ(ContentTypeByExt("x.unknown"), "application/octet-stream");
+}
+
+TEST_F(Http, CrashAnswers500AndServerGoesOn) {
+  kvtest::AppServer app([](kv::web::Engine& e) {
+    auto api = e.NewGroup("/api");
+    api.GET("/boom", {[](kv::web::Context&) -> void { throw std::runtime_error("boom"); }});
+    api.GET("/utf8", {[](kv::web::Context& c) {
+      kv::response::NewSuccess().SetData("data", std::string("bad \xff\xfe text")).Json(c);
+    }});
+    api.POST("/bind", {[](kv::web::Context& c) {
+      try {
+        auto j = c.ParseBody();
+        kv::response::NewSuccess().SetData("data", j).Json(c);
+      } catch (const std::exception& e) {
+        kv::response::NewError().SetMsg(e.what()).Json(c);
+      }
+    }});
+  });
+  auto cli = app.Client();
+  testing::internal::CaptureStderr();
+  auto res = cli.Get("/api/boom", {{"Authorization", "Bearer very-secret"}});
+  std::string report = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 500);
+  EXPECT_TRUE(res->body.empty());
+  EXPECT_NE(report.find("boom"), std::string::npos);
+  EXPECT_EQ(report.find("very-secret"), std::string::npos);
+  auto utf8 = cli.Get("/api/utf8");
+  ASSERT_EQ(utf8->status, 200);
+  EXPECT_EQ(kvtest::Json(utf8)["data"], "bad \xef\xbf\xbd\xef\xbf\xbd text");
+  auto bad = cli.Post("/api/bind", "{\"a\": \"\xff\"", "application/json");
+  EXPECT_EQ(kvtest::Json(bad)["code"], 500);
+}

@@ -1,0 +1,218 @@
+// The database layer and the Redis client against the private servers.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "common/utils/console_log.h"
+#include "framework/dal/db.h"
+#include "framework/dal/redis.h"
+#include "framework/dal/where.h"
+#include "app/dto/list_frame.h"
+#include "support/harness.h"
+
+namespace dal = kv::dal;
+using kv::Decimal;
+using kv::datetime::Date;
+using kv::datetime::Datetime;
+
+namespace {
+
+struct Item {
+  std::int64_t Id = 0;
+  std::string Name;
+  Decimal Amount;
+  Date Day;
+  Datetime Stamp;
+  std::optional<std::int64_t> Parent;
+  std::string Note;  // JSON only
+  static constexpr std::string_view kTable = "t_item";
+  static constexpr auto kFields = std::make_tuple(
+      dal::Field{&Item::Id, "id", "id", dal::kPrimaryKey | dal::kAuto},
+      dal::Field{&Item::Name, "name", "name"}, dal::Field{&Item::Amount, "amount", "amount"},
+      dal::Field{&Item::Day, "day", "day"}, dal::Field{&Item::Stamp, "stamp", "stamp"},
+      dal::Field{&Item::Parent, "parent_id", "parentId"}, dal::Field{&Item::Note, "", "note"});
+};
+
+class Store : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    kvtest::Env::Get().Sql(
+        "DROP TABLE IF EXISTS t_item; CREATE TABLE t_item (id BIGINT AUTO_INCREMENT PRIMARY KEY, "
+        "name VARCHAR(64) COLLATE utf8mb4_nopad_bin NOT NULL UNIQUE, amount DECIMAL(20,2), day DATE, "
+        "stamp DATETIME, parent_id BIGINT) DEFAULT CHARSET=utf8mb4");
+  }
+  void SetUp() override { dal::DB().Exec("DELETE FROM t_item"); }
+};
+
+}  // namespace
+
+TEST_F(Store, RecordRoundTrip) {
+  auto& db = dal::DB();
+  Item a;
+  a.Name = "甲 ";  // trailing blank kept and compared exactly
+  a.Amount = *Decimal::Parse("12345678901234567.89");
+  a.Day = *kv::datetime::TimePoint::Local(2024, 3, 5);
+  a.Stamp = *kv::datetime::TimePoint::Local(2024, 3, 5, 8, 5, 9);
+  std::int64_t id = dal::Insert(db, a);
+  ASSERT_GT(id, 0);
+  Item b;
+  b.Name = "甲";
+  dal::Insert(db, b);  // differs only by the trailing blank: a distinct name
+
+  auto got = dal::FindById<Item>(db, id);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->Name, "甲 ");
+  EXPECT_EQ(got->Amount.Text(), "12345678901234567.89");  // exact, not through a double
+  EXPECT_EQ(got->Day.DateString(), "2024-03-05");
+  EXPECT_EQ(got->Stamp.String(), "2024-03-05 08:05:09");
+  EXPECT_FALSE(got->Parent.has_value());
+  EXPECT_EQ(dal::Find<Item>(db, "WHERE name = ?", dal::Args("甲")).size(), 1u);
+
+  nlohmann::json j = *got;
+  EXPECT_EQ(j["day"], "2024-03-05");
+  EXPECT_EQ(j["parentId"], nullptr);
+  EXPECT_FALSE(dal::FindById<Item>(db, id + 1000).has_value());  // not found, not an error
+
+  got->Name = "乙";
+  got->Parent = 9;
+  EXPECT_EQ(dal::Update(db, *got, {"name", "parent_id"}), 1u);
+  EXPECT_EQ(dal::Update(db, *got, {"name", "parent_id"}), 0u);  // changed rows only
+  EXPECT_THROW(dal::Update(db, *got, {"no_such_column"}), dal::DbError);
+  auto again = dal::FindById<Item>(db, id);
+  EXPECT_EQ(again->Name, "乙");
+  EXPECT_EQ(*again->Parent, 9);
+}
+
+TEST_F(Store, ZeroDatesAreNull) {
+  auto& db = dal::DB();
+  Item a;
+  a.Name = "zero";
+  std::int64_t id = dal::Insert(db, a);
+  EXPECT_EQ(dal::QueryInt(db, "SELECT COUNT(*) FROM t_item WHERE day IS NULL AND stamp IS NULL AND id = ?",
+                          dal::Args(id)),
+            1);
+  auto got = dal::FindById<Item>(db, id);
+  EXPECT_TRUE(got->Day.IsZero());
+  EXPECT_EQ(nlohmann::json(*got)["stamp"], nullptr);
+}
+
+TEST_F(Store, TransactionRollsBackUnlessCommitted) {
+  auto& db = dal::DB();
+  {
+    dal::Tx tx = db.Begin();
+    Item a;
+    a.Name = "x";
+    dal::Insert(tx, a);
+    // Leaving the scope without Commit.
+  }
+  EXPECT_EQ(dal::QueryInt(db, "SELECT COUNT(*) FROM t_item"), 0);
+  try {
+    dal::Tx tx = db.Begin();
+    Item a;
+    a.Name = "dup";
+    dal::Insert(tx, a);
+    dal::Insert(tx, a);  // duplicate key: throws, the first insert goes too
+    tx.Commit();
+    FAIL() << "duplicate accepted";
+  } catch (const dal::DbError& e) {
+    EXPECT_EQ(e.code, 1062u);
+  }
+  EXPECT_EQ(dal::QueryInt(db, "SELECT COUNT(*) FROM t_item"), 0);
+  {
+    dal::Tx tx = db.Begin();
+    Item a;
+    a.Name = "kept";
+    dal::Insert(tx, a);
+    tx.Commit();
+    EXPECT_THROW(tx.Exec("SELECT 1"), dal::DbError);
+  }
+  EXPECT_EQ(dal::QueryInt(db, "SELECT COUNT(*) FROM t_item"), 1);
+}
+
+TEST_F(Store, FailedStatementIsLoggedWithoutValues) {
+  std::string logged;
+  kv::console::SetSink([&](const std::string& s) { logged += s; });
+  EXPECT_THROW(dal::DB().Query("SELECT nope FROM t_item WHERE name = ?", dal::Args("secret-value")),
+               dal::DbError);
+  kv::console::SetSink({});
+  // "2024/05/01 08:30:00 store_test.cpp:NN Error 1054 (42S22): ...\n[0.123ms] [rows:-] SQL"
+  EXPECT_NE(logged.find("store_test.cpp:"), std::string::npos) << logged;
+  EXPECT_NE(logged.find(" Error 1054 (42S22): Unknown column 'nope'"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("ms] [rows:-] SELECT nope FROM t_item WHERE name = ?"), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("secret-value"), std::string::npos);
+}
+
+TEST_F(Store, InWithEmptyListMatchesNothing) {
+  auto& db = dal::DB();
+  Item a;
+  a.Name = "one";
+  dal::Insert(db, a);
+  dal::Params ps;
+  std::string cond = dal::In("id", std::vector<std::int64_t>{}, ps);
+  EXPECT_EQ(dal::QueryInt(db, "SELECT COUNT(*) FROM t_item WHERE " + cond, ps), 0);
+}
+
+TEST_F(Store, ListFrameFollowsSelections) {
+  auto& db = dal::DB();
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < 5; ++i) {
+    Item a;
+    a.Name = "n" + std::to_string(i);
+    ids.push_back(dal::Insert(db, a));
+  }
+  dal::Where w;
+  w.Text("name", "n", true);
+  using kv::dto::ForExport;
+  using kv::dto::ForList;
+  auto page = kv::dto::ListRecords<Item>(db, w, "ORDER BY id", 2, 2, "", ForList);
+  EXPECT_EQ(page.total, 5);
+  ASSERT_EQ(page.rows.size(), 2u);
+  EXPECT_EQ(page.rows[0].Id, ids[2]);
+  EXPECT_EQ(kv::dto::ListRecords<Item>(db, w, "ORDER BY id", 1, 0, "", ForList).rows.size(), 0u);
+  auto chosen = kv::dto::ListRecords<Item>(
+      db, w, "ORDER BY id", 1, 1, " " + std::to_string(ids[1]) + " , " + std::to_string(ids[3]), ForList);
+  EXPECT_EQ(chosen.rows.size(), 2u);
+  EXPECT_EQ(chosen.total, 2);
+  auto garbage = kv::dto::ListRecords<Item>(db, w, "ORDER BY id", 1, 1, ",a,", ForList);
+  EXPECT_EQ(garbage.rows.size(), 5u);
+  EXPECT_EQ(kv::dto::ListRecords<Item>(db, w, "ORDER BY id", 1, 1, "all", ForList).rows.size(), 1u);
+  EXPECT_EQ(kv::dto::ListRecords<Item>(db, w, "ORDER BY id", 1, 1, "all", ForExport).rows.size(), 5u);
+  EXPECT_EQ(kv::dto::ListRecords<Item>(db, w, "ORDER BY id", 2, 2, "", ForExport).rows.size(), 2u);
+  dal::Where literal;
+  literal.Text("name", "%", true);  // wildcards in the filter text are literal
+  EXPECT_EQ(kv::dto::ListRecords<Item>(db, literal, "", 1, 10, "", ForList).total, 0);
+}
+
+TEST_F(Store, PoolServesConcurrentCallers) {
+  std::vector<std::thread> ts;
+  std::atomic<int> ok{0};
+  for (int t = 0; t < 16; ++t) {
+    ts.emplace_back([&] {
+      for (int i = 0; i < 20; ++i)
+        if (dal::QueryInt(dal::DB(), "SELECT ? + 1", dal::Args(i)) == i + 1) ++ok;
+    });
+  }
+  for (auto& t : ts) t.join();
+  EXPECT_EQ(ok.load(), 320);
+}
+
+TEST(RedisClient, Commands) {
+  kvtest::Env::Get();
+  auto& r = dal::Redis();
+  const std::string k = kv::config::Data.kvsoft.name + ":t:";
+  r.Ping();
+  r.Set(k + "a", "1", 100);
+  EXPECT_EQ(r.Get(k + "a").value_or(""), "1");
+  EXPECT_GT(r.Ttl(k + "a"), 90);
+  EXPECT_TRUE(r.SetIfExists(k + "a", "2", 100));
+  EXPECT_FALSE(r.SetIfExists(k + "gone", "2", 100));
+  EXPECT_FALSE(r.Exists(k + "gone"));
+  EXPECT_EQ(r.GetDel(k + "a").value_or(""), "2");
+  EXPECT_FALSE(r.Get(k + "a").has_value());
+  EXPECT_EQ(r.Incr(k + "n"), 1);
+  EXPECT_EQ(r.Incr(k + "n"), 2);
+  for (int i = 0; i < 30; ++i) r.Set(k + "s:" + std::to_string(i), "v * ?", 100);
+  EXPECT_EQ(r.Scan(k + "s:*").size(), 30u);
+  EXPECT_EQ(r.Del(r.Scan(k + "*")), 31);  // n and the thirty s: keys
+  EXPECT_EQ(r.Del({}), 0);
+}
