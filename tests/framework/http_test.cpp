@@ -91,8 +91,12 @@ TEST_F(Http, FrontEndPaths) {
     auto res = Send(cli, c.req);
     ASSERT_TRUE(res) << c.req.path;
     EXPECT_EQ(res->status, c.status) << c.req.method << " " << c.req.path;
-    if (!c.body.empty()) EXPECT_EQ(res->body, c.body) << c.req.path;
-    if (!c.type.empty()) EXPECT_EQ(res->get_header_value("Content-Type"), c.type) << c.req.path;
+    if (!c.body.empty()) {
+      EXPECT_EQ(res->body, c.body) << c.req.path;
+    }
+    if (!c.type.empty()) {
+      EXPECT_EQ(res->get_header_value("Content-Type"), c.type) << c.req.path;
+    }
     ExpectCors(res);
   }
   std::string longPath = "/" + std::string(20000, 'a');
