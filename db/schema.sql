@@ -98,6 +98,22 @@ CREATE TABLE sys_logininfor (
   KEY idx_sys_logininfor_time (login_time)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
+-- ---- operation log ---------------------------------------------------------------------------
+
+-- One row per change that a handler made, written after the change committed.
+CREATE TABLE sys_oper_log (
+  oper_id        BIGINT        NOT NULL AUTO_INCREMENT,
+  title          VARCHAR(2000) NOT NULL DEFAULT '',
+  business_type  INT           NOT NULL DEFAULT 0,
+  oper_name      VARCHAR(128)  NOT NULL DEFAULT '',
+  oper_ip        VARCHAR(128)  NOT NULL DEFAULT '',
+  oper_location  VARCHAR(255)  NOT NULL DEFAULT '',
+  status         CHAR(1)       NOT NULL DEFAULT '0',
+  oper_time      DATETIME      NULL DEFAULT NULL,
+  PRIMARY KEY (oper_id),
+  KEY idx_sys_oper_log_time (oper_time)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
 -- ---- departments ---------------------------------------------------------------------------------
 
 -- The department tree; department 100 (parent 0) is the top and is seed data.
@@ -111,4 +127,140 @@ CREATE TABLE department_set (
   phone     VARCHAR(20)  NOT NULL DEFAULT '',
   PRIMARY KEY (dept_id),
   KEY idx_department_set_parent (parent_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- ---- code dictionaries ---------------------------------------------------------------------------
+
+-- Ten flat lists of texts. Personnel records store an entry's text, not its id, and a rename
+-- rewrites that text in baseinfo by equality: the texts compare exactly (utf8mb4_nopad_bin), so
+-- case and trailing blanks tell entries apart here as in the program.
+CREATE TABLE educational_set (
+  id          BIGINT       NOT NULL AUTO_INCREMENT,
+  educational VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  KEY idx_educational_set_text (educational)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+CREATE TABLE jobtitle_set (
+  id       BIGINT       NOT NULL AUTO_INCREMENT,
+  jobtitle VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  KEY idx_jobtitle_set_text (jobtitle)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+CREATE TABLE major_set (
+  id    BIGINT       NOT NULL AUTO_INCREMENT,
+  major VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  KEY idx_major_set_text (major)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+CREATE TABLE marriage_set (
+  id       BIGINT       NOT NULL AUTO_INCREMENT,
+  marriage VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  KEY idx_marriage_set_text (marriage)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+CREATE TABLE nation_set (
+  id     BIGINT       NOT NULL AUTO_INCREMENT,
+  nation VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  KEY idx_nation_set_text (nation)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+CREATE TABLE political_set (
+  id        BIGINT       NOT NULL AUTO_INCREMENT,
+  political VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  KEY idx_political_set_text (political)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+CREATE TABLE position_set (
+  id       BIGINT       NOT NULL AUTO_INCREMENT,
+  position VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  KEY idx_position_set_text (position)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+CREATE TABLE professional_set (
+  id           BIGINT       NOT NULL AUTO_INCREMENT,
+  professional VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  KEY idx_professional_set_text (professional)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+CREATE TABLE resignation_set (
+  id          BIGINT       NOT NULL AUTO_INCREMENT,
+  resignation VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  KEY idx_resignation_set_text (resignation)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+CREATE TABLE trade_set (
+  id    BIGINT       NOT NULL AUTO_INCREMENT,
+  trade VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  KEY idx_trade_set_text (trade)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- ---- personnel master record ---------------------------------------------------------------------
+
+-- One row per person, named by the personnel number bid (unique among active rows only, which
+-- the program checks: sflz = 0). The nine dictionary columns hold an entry's text and compare
+-- exactly, like the dictionaries that feed them; department holds the path of department names
+-- joined by "/". Dates are NULL for none.
+CREATE TABLE baseinfo (
+  id                BIGINT       NOT NULL AUTO_INCREMENT,
+  bid               VARCHAR(64)  NOT NULL DEFAULT '',
+  name              VARCHAR(64)  NOT NULL DEFAULT '',
+  cym               VARCHAR(64)  NOT NULL DEFAULT '',
+  sex               VARCHAR(16)  NOT NULL DEFAULT '',
+  nation            VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  birth_date        DATE         NULL DEFAULT NULL,
+  native_place      VARCHAR(255) NOT NULL DEFAULT '',
+  political         VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  political_date    VARCHAR(64)  NOT NULL DEFAULT '',
+  marriage          VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  address           VARCHAR(255) NOT NULL DEFAULT '',
+  hukou             VARCHAR(255) NOT NULL DEFAULT '',
+  educational       VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  major             VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  school            VARCHAR(255) NOT NULL DEFAULT '',
+  bysj              VARCHAR(64)  NOT NULL DEFAULT '',
+  code_id           VARCHAR(64)  NOT NULL DEFAULT '',
+  mobile            VARCHAR(64)  NOT NULL DEFAULT '',
+  interest          VARCHAR(255) NOT NULL DEFAULT '',
+  jiankang          VARCHAR(255) NOT NULL DEFAULT '',
+  job_date          DATE         NULL DEFAULT NULL,
+  gl                DOUBLE       NOT NULL DEFAULT 0,
+  employ_date       DATE         NULL DEFAULT NULL,
+  bdwgl             DOUBLE       NOT NULL DEFAULT 0,
+  hksfgk            TINYINT(1)   NOT NULL DEFAULT 0,
+  hkgksj            VARCHAR(64)  NOT NULL DEFAULT '',
+  hkqcsj            VARCHAR(64)  NOT NULL DEFAULT '',
+  trade             VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  department        VARCHAR(1000) NOT NULL DEFAULT '',
+  professional      VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  professional_date VARCHAR(64)  NOT NULL DEFAULT '',
+  position          VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  position_date     VARCHAR(64)  NOT NULL DEFAULT '',
+  jobtitle          VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  zzdjqk            VARCHAR(500) NOT NULL DEFAULT '',
+  ndkhqk            VARCHAR(500) NOT NULL DEFAULT '',
+  gongzi            VARCHAR(255) NOT NULL DEFAULT '',
+  grjl              TEXT         NULL,
+  jtcy              TEXT         NULL,
+  xljy              TEXT         NULL,
+  jckh              TEXT         NULL,
+  gzjl              TEXT         NULL,
+  dah               VARCHAR(64)  NOT NULL DEFAULT '',
+  avatar            VARCHAR(500) NOT NULL DEFAULT '',
+  sflz              TINYINT(1)   NOT NULL DEFAULT 0,
+  create_by         VARCHAR(64)  NOT NULL DEFAULT '',
+  create_time       DATE         NULL DEFAULT NULL,
+  update_by         VARCHAR(64)  NOT NULL DEFAULT '',
+  update_time       DATE         NULL DEFAULT NULL,
+  PRIMARY KEY (id),
+  KEY idx_baseinfo_bid (bid, sflz)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;

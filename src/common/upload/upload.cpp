@@ -1,0 +1,166 @@
+#include "common/upload/upload.h"
+
+#include <fcntl.h>
+#include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "config/config.h"
+
+namespace kv::upload {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Local time as yyyyMMddHHmmss.
+std::string Stamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
+  return buf;
+}
+
+// An extension that could name a folder or end the path early is no extension at all.
+bool SafeExtension(const std::string& ext) {
+  return std::none_of(ext.begin(), ext.end(), [](unsigned char c) {
+    return c == '/' || c == '\\' || c < 0x20 || c == 0x7f;
+  });
+}
+
+bool WriteAll(int fd, const std::string& data) {
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+void to_json(nlohmann::json& j, const Result& r) {
+  j = nlohmann::json{{"originalName", r.OriginalName},
+                     {"fileName", r.FileName},
+                     {"fileSize", r.FileSize},
+                     {"fileType", r.FileType},
+                     {"savePath", r.SavePath},
+                     {"urlPath", r.UrlPath},
+                     {"url", r.Url}};
+}
+
+UploadOption SetLimitType(std::vector<std::string> types) {
+  return [types = std::move(types)](Config& c) { c.LimitType = types; };
+}
+
+File FromFormFile(const httplib::MultipartFormData& part) {
+  File f;
+  f.FileName = part.filename;
+  f.FileType = part.content_type;
+  if (!part.content_type.empty()) f.FileHeader.emplace("Content-Type", part.content_type);
+  f.FileContent = part.content;
+  f.FileSize = static_cast<std::int64_t>(part.content.size());
+  return f;
+}
+
+Upload Upload::New(const std::string& subfolder, const std::vector<UploadOption>& options) {
+  Upload u;
+  u.config.SavePath = config::Data.kvsoft.upFilesPath + subfolder + "/";
+  u.config.UrlPath = u.config.SavePath;
+  for (const auto& opt : options) opt(u.config);
+  return u;
+}
+
+bool Upload::Save(Result* out, std::string* error) const {
+  const auto& site = config::Data.kvsoft;
+  if (site.domain.empty()) {
+    *error = "未找到域名，无法生成访问地址";
+    return false;
+  }
+  std::string prefix = (site.ssl ? "https://" : "http://") + site.domain;
+
+  if (!file_ || file_->FileContent.empty()) {
+    *error = "上传文件数据不全，无法保存";
+    return false;
+  }
+  const File& f = *file_;
+  size_t dot = f.FileName.rfind('.');
+  if (dot == std::string::npos || dot + 1 == f.FileName.size() ||
+      !SafeExtension(f.FileName.substr(dot + 1))) {
+    *error = "文件缺少后缀";
+    return false;
+  }
+  std::string ext = f.FileName.substr(dot + 1);
+  if (config.LimitSize > 0 && f.FileSize > config.LimitSize) {
+    *error = "文件大小超出限制";
+    return false;
+  }
+  if (!config.LimitType.empty() && !f.FileType.empty() &&
+      std::find(config.LimitType.begin(), config.LimitType.end(), f.FileType) ==
+          config.LimitType.end()) {
+    *error = "文件格式不合法";
+    return false;
+  }
+
+  std::error_code ec;
+  if (!fs::exists(config.SavePath, ec)) {
+    if (ec) {
+      *error = ec.message();
+      return false;
+    }
+    fs::create_directories(config.SavePath, ec);
+    if (ec) {
+      *error = ec.message();
+      return false;
+    }
+    ::chmod(config.SavePath.c_str(), 0755);
+  }
+
+  // Created exclusively: an upload in the same second gets the next free suffix instead of
+  // replacing the earlier file.
+  std::string stamp = Stamp();
+  std::string name;
+  int fd = -1;
+  for (int n = 0; n < 1000; ++n) {
+    name = stamp + (n == 0 ? "" : "_" + std::to_string(n)) + "." + ext;
+    fd = ::open((config.SavePath + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, f.FileContent);
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink((config.SavePath + name).c_str());
+    *error = std::strerror(err);
+    return false;
+  }
+
+  out->OriginalName = f.FileName;
+  out->FileName = name;
+  out->FileSize = f.FileSize;
+  out->FileType = f.FileType;
+  out->SavePath = config.SavePath;
+  out->UrlPath = config.UrlPath;
+  out->Url = prefix + "/" + config.UrlPath + name;
+  return true;
+}
+
+}  // namespace kv::upload

@@ -1,0 +1,65 @@
+#pragma once
+// Stores a picture sent directly to a record (avatars, personnel photos, the login background)
+// under a subfolder of the upload folder, named after the current local time.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace httplib {
+struct MultipartFormData;
+}
+
+namespace kv::upload {
+
+struct Config {
+  std::string SavePath;                // folder on disk: upFilesPath + subfolder + "/"
+  std::string UrlPath;                 // the same text, the path part of the stored file's address
+  std::int64_t LimitSize = 0;          // bytes; 0 means no limit
+  std::vector<std::string> LimitType;  // accepted MIME types; empty means any
+};
+
+struct File {
+  std::string FileName;  // the client's file name
+  std::int64_t FileSize = 0;
+  std::string FileType;  // Content-Type of the form part
+  std::multimap<std::string, std::string> FileHeader;
+  std::string FileContent;
+};
+
+struct Result {
+  std::string OriginalName, FileName;
+  std::int64_t FileSize = 0;
+  std::string FileType, SavePath, UrlPath, Url;
+};
+void to_json(nlohmann::json& j, const Result& r);
+
+using UploadOption = std::function<void(Config&)>;
+
+UploadOption SetLimitType(std::vector<std::string> types);
+
+// The File of a received form part, its content taken whole.
+File FromFormFile(const httplib::MultipartFormData& part);
+
+class Upload {
+ public:
+  // SavePath and UrlPath upFilesPath + subfolder + "/", no limits, then the options in order.
+  static Upload New(const std::string& subfolder, const std::vector<UploadOption>& options = {});
+
+  void SetFile(File file) { file_ = std::move(file); }
+
+  // Checks and stores the file. On a refusal or a failure returns false with the message that
+  // the handler answers; nothing is left on disk then but a created folder.
+  bool Save(Result* out, std::string* error) const;
+
+  Config config;
+
+ private:
+  std::optional<File> file_;
+};
+
+}  // namespace kv::upload
