@@ -264,3 +264,51 @@ CREATE TABLE baseinfo (
   PRIMARY KEY (id),
   KEY idx_baseinfo_bid (bid, sflz)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- ---- column display settings and system settings ------------------------------------------------
+
+-- One row per column of a record table (t_name: "baseinfo", "contracts", "leave", ...; field_name:
+-- the field's JSON key, case-sensitive). f_name is the title shown, exported and matched by
+-- imports; old_name the default a restore returns to; is_modify 0 fixes the title.
+CREATE TABLE fieldshow (
+  id         BIGINT       NOT NULL AUTO_INCREMENT,
+  t_name     VARCHAR(50)  CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  field_name VARCHAR(64)  CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  f_name     VARCHAR(100) NOT NULL DEFAULT '',
+  is_show    TINYINT(1)   NOT NULL DEFAULT 1,
+  f_width    BIGINT       NOT NULL DEFAULT 0,
+  index_id   BIGINT       NOT NULL DEFAULT 0,
+  align      VARCHAR(10)  NOT NULL DEFAULT 'center',
+  is_modify  TINYINT(1)   NOT NULL DEFAULT 1,
+  old_name   VARCHAR(100) NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  KEY idx_fieldshow_table (t_name, index_id),
+  KEY idx_fieldshow_field (field_name)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- The settings: one row (seed data); every reader and writer takes the lowest id. The backup
+-- columns belong to database maintenance, the rest to the settings page and the dashboard.
+CREATE TABLE baseset (
+  id                        BIGINT       NOT NULL AUTO_INCREMENT,
+  isadd                     TINYINT(1)   NOT NULL DEFAULT 0,
+  id_length                 BIGINT       NOT NULL DEFAULT 0,
+  left_width                BIGINT       NOT NULL DEFAULT 0,
+  last_back_date            DATETIME     NULL DEFAULT NULL,
+  is_auto_back_every_day    TINYINT(1)   NOT NULL DEFAULT 0,
+  is_auto_back_every_week   TINYINT(1)   NOT NULL DEFAULT 0,
+  time_of_every_day_backup  VARCHAR(10)  NOT NULL DEFAULT '',
+  time_of_every_week_backup VARCHAR(10)  NOT NULL DEFAULT '',
+  week_of_every_week_backup VARCHAR(10)  NOT NULL DEFAULT '',
+  birthday_reminder_days    BIGINT       NOT NULL DEFAULT 0,
+  labor_reminder_days       BIGINT       NOT NULL DEFAULT 0,
+  review_reminder_days      BIGINT       NOT NULL DEFAULT 0,
+  leave_reminder_days       BIGINT       NOT NULL DEFAULT 0,
+  isPic                     TINYINT(1)   NOT NULL DEFAULT 0,
+  background_picurl         VARCHAR(500) NOT NULL DEFAULT '',
+  is_nick_name              TINYINT(1)   NOT NULL DEFAULT 0,
+  is_reminder_loginfo       TINYINT(1)   NOT NULL DEFAULT 0,
+  loginfo_number            BIGINT       NOT NULL DEFAULT 0,
+  is_reminder_operinfo      TINYINT(1)   NOT NULL DEFAULT 0,
+  oper_number               BIGINT       NOT NULL DEFAULT 0,
+  PRIMARY KEY (id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;

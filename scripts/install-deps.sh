@@ -9,7 +9,12 @@ PKGS=(g++ cmake make pkg-config libcpp-httplib-dev libmariadb-dev libhiredis-dev
   libcrypt-dev libcurl4-openssl-dev libspdlog-dev libfmt-dev libboost-dev libgtest-dev
   libgmock-dev mariadb-server mariadb-client redis-server wrk python3-openpyxl
   ca-certificates curl openssl)
-if [ "${WITH_BROWSER:-0}" = 1 ]; then PKGS+=(chromium fonts-wqy-microhei nodejs npm); fi
+if [ "${WITH_BROWSER:-0}" = 1 ]; then
+  PKGS+=(chromium fonts-wqy-microhei)
+  # A Node.js that is already there (possibly not Debian's, whose package conflicts with npm)
+  # is kept.
+  if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then PKGS+=(nodejs npm); fi
+fi
 
 missing=()
 for p in "${PKGS[@]}"; do

@@ -5,7 +5,16 @@
 
 namespace kv::router {
 
-// Opens the /api group on the engine and registers every route family into it.
+// Opens the /api group on the engine and fills it. Throws std::invalid_argument when the
+// configuration cannot sign tokens (an empty token.secret).
 void Register(web::Engine& engine);
+
+// Adds the group middlewares and every route, in the table's order.
+void RegisterAdminGroupApi(web::Group& api);
+
+// Route families behind authentication, registered after the sign-in routes. Each family has
+// one function (in admin_<family>.cpp) that registers its routes; declare it here and add it
+// to the list in admin_router.cpp at its place in the table's order.
+using FamilyRegistrar = void (*)(web::Group& api);
 
 }  // namespace kv::router

@@ -11,7 +11,7 @@ namespace kv::console {
 // Writes one entry: the time prefix, the text, and "\n" unless the text already ends in one.
 void Print(std::string_view text);
 
-// printf-style form of Print; the spec-like texts with "%s" and "%d" read naturally this way.
+// printf-style form of Print, for the texts with "%s" and "%d" placeholders.
 void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The time prefix for the current moment, e.g. "2024/05/01 08:30:00 ".

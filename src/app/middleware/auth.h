@@ -1,0 +1,29 @@
+#pragma once
+// Authentication, permission check and the login and logout recorders of the /api group.
+
+#include <string>
+
+#include "framework/web/context.h"
+
+namespace kv::middleware {
+
+// Refuses a request without a valid session (401 "未登录") or of a disabled user (601
+// "用户被禁用"); renews a session with less than 20 minutes left.
+void AuthMiddleware(web::Context& c);
+
+// A permission check bound to one string, or to the two of an action permission (either
+// passes). The super administrator always passes; others without it get 601 "权限不足".
+web::Handler HasPerm(std::string perm);
+web::Handler HasPerm(std::string perm, std::string alternative);
+
+// Logins longer than this are refused before they are copied for the recorder.
+inline constexpr std::size_t kMaxLoginBody = 8 * 1024;
+
+// In front of the login handler: binds the body (400 with the binding error when it does not),
+// runs the login and writes one login-log row from its reply.
+void LogininforMiddleware(web::Context& c);
+
+// In front of the logout handler: writes a login-log row for a successful logout.
+void LogoutinforMiddleware(web::Context& c);
+
+}  // namespace kv::middleware

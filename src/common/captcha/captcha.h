@@ -1,0 +1,67 @@
+#pragma once
+// Picture captcha of four digits. The answers live in a pluggable store; the sign-in uses the
+// Redis store (redis_store.h).
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace kv::captcha {
+
+// Where the generator keeps the answers between the picture and the login attempt.
+class Store {
+ public:
+  virtual ~Store() = default;
+  // Keeps the answer for the id; returns an error text, empty on success.
+  virtual std::string Set(const std::string& id, const std::string& answer) = 0;
+  // The stored answer, empty when there is none or the store fails. With clear the answer is
+  // consumed by this read.
+  virtual std::string Get(const std::string& id, bool clear) = 0;
+  // Whether Get(id, clear) gives exactly the answer, byte for byte.
+  virtual bool Verify(const std::string& id, const std::string& answer, bool clear) {
+    std::string stored = Get(id, clear);
+    return !stored.empty() && stored == answer;
+  }
+};
+
+struct DigitSettings {
+  int height = 50;
+  int width = 120;
+  int length = 4;
+  double maxSkew = 0.3;  // radians a digit may lean either way
+  int dotCount = 2;      // noise circles
+};
+
+inline constexpr std::size_t kIdLength = 20;
+inline constexpr const char* kDataUrlPrefix = "data:image/png;base64,";
+
+// A random id of 20 letters and digits; nullopt when the random source fails.
+std::optional<std::string> RandomId();
+// A random answer of n decimal digits; nullopt when the random source fails.
+std::optional<std::string> RandomDigits(int n);
+// The PNG picture of the digits drawn with the settings; nullopt when drawing fails.
+std::optional<std::string> DrawDigits(const std::string& digits, const DigitSettings& settings);
+
+class Captcha {
+ public:
+  Captcha(std::shared_ptr<Store> store, DigitSettings settings = {})
+      : store_(std::move(store)), settings_(settings) {}
+
+  // A new captcha: (id, "data:image/png;base64,..."), its answer kept in the store. Any failure
+  // gives two empty texts.
+  std::pair<std::string, std::string> Generate();
+
+  // The login's check: the stored answer is read (and consumed with clear) and must be
+  // non-empty and equal the code once both are trimmed of surrounding white space.
+  bool Verify(const std::string& id, const std::string& code, bool clear);
+
+ private:
+  std::shared_ptr<Store> store_;
+  DigitSettings settings_;
+};
+
+// Trims ASCII white space on both sides.
+std::string TrimSpace(const std::string& s);
+
+}  // namespace kv::captcha
