@@ -16,6 +16,10 @@ using controller::AuthController;
 // and roles; notices and the inbox; menus; login log, operation log and online sessions;
 // system settings last.
 const std::vector<FamilyRegistrar> kFamilies = {
+    &RegisterDictionaryRoutes,
+    &RegisterDepartmentRoutes,
+    &RegisterFieldShowRoutes,
+    &RegisterSystemSettingRoutes,
 };
 
 }  // namespace

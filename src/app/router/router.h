@@ -17,4 +17,14 @@ void RegisterAdminGroupApi(web::Group& api);
 // to the list in admin_router.cpp at its place in the table's order.
 using FamilyRegistrar = void (*)(web::Group& api);
 
+// The ten code dictionaries, eight routes each (admin_dictionaries.cpp).
+void RegisterDictionaryRoutes(web::Group& api);
+
+// The department tree (admin_dept.cpp), right after the dictionaries.
+void RegisterDepartmentRoutes(web::Group& api);
+// Column display settings (admin_custom.cpp).
+void RegisterFieldShowRoutes(web::Group& api);
+// System settings (admin_setting.cpp), last of the table.
+void RegisterSystemSettingRoutes(web::Group& api);
+
 }  // namespace kv::router

@@ -68,7 +68,7 @@ class Connection {
                             o.password.c_str(), o.database.empty() ? nullptr : o.database.c_str(),
                             static_cast<unsigned>(o.port),
                             o.host.empty() && !o.unixSocket.empty() ? o.unixSocket.c_str() : nullptr,
-                            0)) {
+                            CLIENT_MULTI_STATEMENTS)) {
       DbError e(mysql_errno(mysql_), Message());
       mysql_close(mysql_);
       mysql_ = nullptr;

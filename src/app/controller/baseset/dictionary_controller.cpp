@@ -1,0 +1,230 @@
+#include "app/controller/baseset/dictionary_controller.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "app/dto/baseset/dictionary.h"
+#include "app/model/system/sys_oper_log.h"
+#include "app/service/baseset/dictionary_service.h"
+#include "app/service/system/oper_log_writer.h"
+#include "common/excel/exporter.h"
+#include "common/excel/importer.h"
+#include "common/utils/strconv.h"
+#include "config/config.h"
+#include "framework/response/response.h"
+
+namespace kv::controller::baseset {
+
+namespace {
+
+namespace ms = model::system;
+
+constexpr const char* kErrNoUpload = "未找到上传的文件";
+constexpr const char* kErrEmptyHeader = "读取的Excel表头为空！请检查。";
+constexpr const char* kErrWrongHeader =
+    "Excel表头不正确，期望第一列的表头名称为 %s，而实际为 %s，请修改成期望的名称。";
+constexpr const char* kErrNoRows = "导入的Excel数据不能为空！请检查。";
+constexpr const char* kErrRows = "导入失败，共 %d 条数据错误，错误如下：<br/>%s";
+constexpr const char* kErrRowItem = "%d、错误：%s";
+constexpr const char* kErrBatch = "导入失败：%s";
+constexpr const char* kImported = "导入成功，共 %d 条数据";
+
+void Fail(web::Context& c, const std::string& msg) { response::NewError().SetMsg(msg).Json(c); }
+
+// A refusal format with two %s: the dictionary's title, then the text.
+std::string Refusal(std::string_view format, std::string_view title, std::string_view text) {
+  std::string out;
+  std::string_view args[] = {title, text};
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's' && next < 2) {
+      out.append(args[next++]);
+      ++i;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}
+
+template <typename D>
+service::baseset::DictionaryService<D> Service() {
+  return service::baseset::DictionaryService<D>(dal::DB());
+}
+
+}  // namespace
+
+template <typename D>
+void DictionaryController<D>::List(web::Context& c) {
+  dto::baseset::DictionaryListRequest<D> req;
+  try {
+    req = c.BindQuery<dto::baseset::DictionaryListRequest<D>>();
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  auto list = Service<D>().GetList(req, dto::ForList);
+  response::NewSuccess().SetPageData(list.rows, list.total).Json(c);
+}
+
+template <typename D>
+void DictionaryController<D>::Detail(web::Context& c) {
+  bool ok = false;
+  std::int64_t id = dal::ParseInt(c.Param(std::string(D::kKey) + "Id"), ok);
+  auto entry = Service<D>().GetById(ok ? id : 0);
+  response::NewSuccess().SetData("data", entry).Json(c);
+}
+
+template <typename D>
+void DictionaryController<D>::Add(web::Context& c) {
+  dto::baseset::CreateDictionaryRequest<D> req;
+  try {
+    req = c.BindJSON<dto::baseset::CreateDictionaryRequest<D>>();
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  auto svc = Service<D>();
+  if (svc.GetByName(req.Text).Id > 0) return Fail(c, Refusal(D::kAddRefusal, D::kTitle, req.Text));
+  try {
+    svc.Create({0, req.Text});
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  service::system::WriteOperLog(c, std::string("新增") + D::kTitle + "[" + req.Text + "]",
+                                ms::BusinessTypeAdd);
+  response::NewSuccess().Json(c);
+}
+
+template <typename D>
+void DictionaryController<D>::Update(web::Context& c) {
+  dto::baseset::UpdateDictionaryRequest<D> req;
+  try {
+    req = c.BindJSON<dto::baseset::UpdateDictionaryRequest<D>>();
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  auto svc = Service<D>();
+  const std::string oldText = svc.GetById(req.Id).Text;
+  if (oldText != req.Text && svc.GetByName(req.Text).Id > 0) {
+    return Fail(c, Refusal(D::kRenameRefusal, D::kTitle, req.Text));
+  }
+  try {
+    svc.Update({req.Id, req.Text});
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  service::system::WriteOperLog(
+      c, std::string("修改") + D::kTitle + "[" + oldText + "]为[" + req.Text + "]",
+      ms::BusinessTypeEdit);
+  response::NewSuccess().Json(c);
+}
+
+template <typename D>
+void DictionaryController<D>::Remove(web::Context& c) {
+  std::vector<std::int64_t> ids;
+  std::string err;
+  if (!utils::StringToIntSlice(c.Param(std::string(D::kKey) + "Ids"), ",", &ids, &err)) {
+    return Fail(c, err);
+  }
+  auto svc = Service<D>();
+  std::string labels;
+  for (std::int64_t id : ids) {
+    auto entry = svc.GetById(id);
+    if (entry.Id <= 0) continue;
+    if (!labels.empty()) labels += ", ";
+    labels += "[" + entry.Text + "]";
+  }
+  try {
+    svc.Delete(ids);
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  service::system::WriteOperLog(c, std::string("删除") + D::kTitle + labels,
+                                ms::BusinessTypeDelete);
+  response::NewSuccess().Json(c);
+}
+
+template <typename D>
+void DictionaryController<D>::Export(web::Context& c) {
+  dto::baseset::DictionaryListRequest<D> req;
+  try {
+    req = c.Bind<dto::baseset::DictionaryListRequest<D>>();
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  auto list = Service<D>().GetList(req, dto::ForExport);
+  std::vector<dto::baseset::DictionaryExportRow<D>> rows;
+  rows.reserve(list.rows.size());
+  for (auto& entry : list.rows) rows.push_back({std::move(entry.Text)});
+
+  auto ex = excel::NewExcelExporter();
+  ex.SetFileName(excel::ExportFileName(D::kKey)).SetData(std::move(rows));
+  ex.SetOptions(excel::StandardExportStyle());
+  ex.SetAutoHeadersFromStruct();
+  if (auto e = ex.ExportAndDownload(c); !e.empty()) Fail(c, e);
+}
+
+template <typename D>
+void DictionaryController<D>::ImportData(web::Context& c) {
+  using Row = dto::baseset::DictionaryImportRow<D>;
+  const auto* upload = c.FormFile("file");
+  if (!upload) return Fail(c, kErrNoUpload);
+  // Removed when the handler returns, whichever way it leaves.
+  excel::ImportFile file(config::Data.kvsoft.tempPath, upload->content);
+  excel::Sheet sheet;
+  if (auto e = file.Read(sheet); !e.empty()) return Fail(c, e);
+
+  const std::string& a1 = sheet.Cell(1, 0);
+  if (excel::IsBlank(a1)) return Fail(c, kErrEmptyHeader);
+  if (a1 != D::kTitle) return Fail(c, excel::ImportMessage(kErrWrongHeader, D::kTitle, a1));
+
+  // A1 holds the title exactly, so the first exact match is column A.
+  excel::ImportColumns<Row> columns(sheet.Row(1), excel::HeaderMatch{false, false});
+  auto items = excel::ReadImportRows(sheet, columns, true);
+  if (items.empty()) return Fail(c, kErrNoRows);
+
+  auto svc = Service<D>();
+  const std::string blankRow = std::string("第 %d 行的 ") + D::kTitle + " 列数据为空！";
+  const std::string existing = std::string("第 %d 行的") + D::kTitle + " %s 已存在";
+  excel::ImportErrors errors;
+  std::unordered_set<std::string> accepted;
+  std::vector<model::baseset::DictionaryEntry<D>> entries;
+  for (const auto& item : items) {
+    const std::string& text = item.record.Text;
+    if (excel::IsBlank(text)) {
+      errors.Add(blankRow, item.number);
+    } else if (accepted.count(text) > 0 || svc.GetByName(text).Id > 0) {
+      // A text an earlier row brings in exists by the time this row would be stored.
+      errors.Add(existing, item.number, text);
+    } else {
+      accepted.insert(text);
+      entries.push_back({0, text});
+    }
+  }
+  if (!errors.Empty()) return Fail(c, errors.Text(kErrRows, kErrRowItem));
+
+  std::int64_t n = 0;
+  try {
+    n = svc.BatchCreate(entries);
+  } catch (const std::exception& e) {
+    return Fail(c, excel::ImportMessage(kErrBatch, std::string_view(e.what())));
+  }
+  service::system::WriteOperLog(
+      c, std::string("批量导入") + D::kTitle + "，共 " + std::to_string(n) + " 条",
+      ms::BusinessTypeImport);
+  response::NewSuccess().SetMsg(excel::FormatMessage(kImported, {n})).Json(c);
+}
+
+template struct DictionaryController<model::baseset::Educational>;
+template struct DictionaryController<model::baseset::Jobtitle>;
+template struct DictionaryController<model::baseset::Major>;
+template struct DictionaryController<model::baseset::Marriage>;
+template struct DictionaryController<model::baseset::Nation>;
+template struct DictionaryController<model::baseset::Political>;
+template struct DictionaryController<model::baseset::Position>;
+template struct DictionaryController<model::baseset::Professional>;
+template struct DictionaryController<model::baseset::Resignation>;
+template struct DictionaryController<model::baseset::Trade>;
+
+}  // namespace kv::controller::baseset

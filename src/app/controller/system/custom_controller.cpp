@@ -1,0 +1,95 @@
+#include "app/controller/system/custom_controller.h"
+
+#include <charconv>
+
+#include "app/model/system/sys_oper_log.h"
+#include "app/service/system/field_show_service.h"
+#include "app/service/system/oper_log_writer.h"
+#include "framework/dal/db.h"
+#include "framework/response/response.h"
+
+namespace kv::controller::system {
+
+namespace {
+
+using dto::system::FieldShowStruct;
+using service::system::FieldShowService;
+
+void Fail(web::Context& c, const std::string& msg) { response::NewError().SetMsg(msg).Json(c); }
+
+// A path id that is not a number counts as 0.
+std::int64_t PathId(const web::Context& c, const char* name) {
+  std::string text = c.Param(name);
+  std::int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  return (ec != std::errc() || end != text.data() + text.size()) ? 0 : v;
+}
+
+}  // namespace
+
+void FieldShowController::List(web::Context& c) {
+  dto::system::FieldShowListRequest req;
+  try {
+    req = c.BindQuery<dto::system::FieldShowListRequest>();
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  auto rows = FieldShowService(dal::DB()).GetFieldShowList(req.TName);
+  response::NewSuccess().SetData("data", rows).Json(c);
+}
+
+void FieldShowController::Detail(web::Context& c) {
+  auto row = FieldShowService(dal::DB()).GetCustomFiledById(PathId(c, "customId"));
+  response::NewSuccess().SetData("data", row).Json(c);
+}
+
+void FieldShowController::Update(web::Context& c) {
+  FieldShowStruct body;
+  try {
+    body = c.BindJSON<FieldShowStruct>();
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  try {
+    FieldShowService(dal::DB()).UpdateCustomFiled(body);
+  } catch (const dal::DbError& e) {
+    return Fail(c, e.what());
+  }
+  service::system::WriteOperLog(c, "字段显示名称[" + body.OldName + "]修改为[" + body.NewName + "]",
+                                model::system::BusinessTypeEdit);
+  response::NewSuccess().Json(c);
+}
+
+void FieldShowController::ResotreCustomField(web::Context& c) {
+  FieldShowStruct body;
+  try {
+    body = c.BindJSON<FieldShowStruct>();
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  try {
+    FieldShowService(dal::DB()).ResotreCustomField(body.Id);
+  } catch (const dal::DbError& e) {
+    return Fail(c, e.what());
+  }
+  service::system::WriteOperLog(c, "恢复自定义项目名称为默认值", model::system::BusinessTypeEdit);
+  response::NewSuccess().Json(c);
+}
+
+void FieldShowController::UpdateFieldIndex(web::Context& c) {
+  nlohmann::json body;
+  try {
+    body = c.ParseBody();
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  try {
+    std::string refused = FieldShowService(dal::DB()).UpdateFieldIndex(body);
+    if (!refused.empty()) return Fail(c, refused);
+  } catch (const dal::DbError& e) {
+    return Fail(c, e.what());
+  }
+  response::NewSuccess().Json(c);
+}
+
+}  // namespace kv::controller::system

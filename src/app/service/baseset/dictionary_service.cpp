@@ -1,0 +1,125 @@
+#include "app/service/baseset/dictionary_service.h"
+
+#include <string_view>
+#include <tuple>
+
+#include "app/model/rsda/baseinfo.h"
+#include "common/excel/importer.h"
+#include "framework/dal/where.h"
+
+namespace kv::service::baseset {
+
+namespace {
+
+template <typename D>
+constexpr bool CascadesIntoBaseInfo() {
+  return !std::string_view(D::kBaseInfoColumn).empty();
+}
+
+constexpr bool IsBaseInfoColumn(std::string_view column) {
+  return std::apply([&](const auto&... f) { return ((f.column == column) || ...); },
+                    model::rsda::BaseInfo::kFields);
+}
+
+template <typename D>
+std::string TextColumn() {
+  return std::string("`") + D::kKey + "`";
+}
+
+}  // namespace
+
+template <typename D>
+dto::ListResult<typename DictionaryService<D>::Entry> DictionaryService<D>::GetList(
+    const ListRequest& param, dto::ListPurpose purpose) const {
+  dal::Where w;
+  w.Text(TextColumn<D>(), param.Text, true);
+  try {
+    return dto::ListRecords<Entry>(DB, w, "ORDER BY `id`", param.PageNum, param.PageSize,
+                                   param.Selections, purpose);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+template <typename D>
+typename DictionaryService<D>::Entry DictionaryService<D>::GetByName(const std::string& name) const {
+  try {
+    auto e = dal::First<Entry>(DB, "WHERE " + TextColumn<D>() + " = ? ORDER BY `id` DESC",
+                               dal::Params{name});
+    return e ? *e : Entry{};
+  } catch (const std::exception&) {
+    return Entry{};
+  }
+}
+
+template <typename D>
+typename DictionaryService<D>::Entry DictionaryService<D>::GetById(std::int64_t id) const {
+  try {
+    auto e = dal::FindById<Entry>(DB, id);
+    return e ? *e : Entry{};
+  } catch (const std::exception&) {
+    return Entry{};
+  }
+}
+
+template <typename D>
+void DictionaryService<D>::Create(const Entry& param) const {
+  dal::Tx tx = DB.Begin();
+  dal::Insert(tx, Entry{0, param.Text});
+  tx.Commit();
+}
+
+template <typename D>
+void DictionaryService<D>::Update(const Entry& param) const {
+  static const std::string kLockEntry =
+      dal::SelectSql<Entry>() + " WHERE `id` = ? LIMIT 1 FOR UPDATE";
+  static const std::string kRename =
+      "UPDATE `" + std::string(D::kTable) + "` SET " + TextColumn<D>() + " = ? WHERE `id` = ?";
+
+  dal::Tx tx = DB.Begin();
+  // Locked, so that two renames of one entry cascade one after the other rather than both
+  // from the same old text.
+  auto found = dal::ReadAll<Entry>(tx.Query(kLockEntry, dal::Params{param.Id}));
+  if (found.empty()) throw dal::DbError(0, kErrRecordNotFound);
+  const std::string oldText = found.front().Text;
+  tx.Exec(kRename, dal::Params{param.Text, param.Id});
+  if constexpr (CascadesIntoBaseInfo<D>()) {
+    static_assert(IsBaseInfoColumn(D::kBaseInfoColumn), "a rename cascades into a baseinfo column");
+    static const std::string kCascade = "UPDATE `" + std::string(model::rsda::BaseInfo::kTable) +
+                                        "` SET `" + D::kBaseInfoColumn + "` = ? WHERE `" +
+                                        D::kBaseInfoColumn + "` = ?";
+    // An entry whose text is empty would otherwise claim every record with the field unset.
+    if (!oldText.empty()) tx.Exec(kCascade, dal::Params{param.Text, oldText});
+  }
+  tx.Commit();
+}
+
+template <typename D>
+void DictionaryService<D>::Delete(const std::vector<std::int64_t>& ids) const {
+  dal::Params ps;
+  std::string in = dal::In("`id`", ids, ps);
+  dal::Tx tx = DB.Begin();
+  tx.Exec("DELETE FROM `" + std::string(D::kTable) + "` WHERE " + in, ps);
+  tx.Commit();
+}
+
+template <typename D>
+std::int64_t DictionaryService<D>::BatchCreate(const std::vector<Entry>& items) const {
+  std::vector<Entry> rows;
+  rows.reserve(items.size());
+  for (const Entry& item : items) rows.push_back(Entry{0, item.Text});
+  return excel::InsertAll(DB, rows);
+}
+
+template class DictionaryService<model::baseset::Educational>;
+template class DictionaryService<model::baseset::Jobtitle>;
+template class DictionaryService<model::baseset::Major>;
+template class DictionaryService<model::baseset::Marriage>;
+template class DictionaryService<model::baseset::Nation>;
+template class DictionaryService<model::baseset::Political>;
+template class DictionaryService<model::baseset::Position>;
+template class DictionaryService<model::baseset::Professional>;
+template class DictionaryService<model::baseset::Resignation>;
+template class DictionaryService<model::baseset::Trade>;
+
+}  // namespace kv::service::baseset

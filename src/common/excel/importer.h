@@ -1,0 +1,207 @@
+#pragma once
+// The frame every spreadsheet import shares:
+//   - ImportFile keeps the uploaded workbook under the configured tempPath for the length of
+//     the request, under a name no other request shares, and removes it on every path;
+//   - ImportColumns finds the columns of an import-row record by the titles its declaration
+//     gives its fields, in the header row;
+//   - ReadImportRows turns the rows below the header into such records, with their sheet row
+//     numbers;
+//   - ImportErrors collects the row messages, numbered and joined by "<br/>" into the one
+//     failure text; the values put into messages are HTML-escaped (the front end shows the
+//     text as HTML), the separators are not;
+//   - InsertAll stores the accepted rows in one transaction, so an import stores all or nothing.
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "common/excel/xlsx_reader.h"
+#include "framework/dal/db.h"
+#include "framework/dal/record.h"
+
+namespace kv::excel {
+
+// An uploaded workbook stored as prefix + a unique file name ("import-XXXXXX.xlsx"); the
+// prefix is the configured tempPath, which ends with a separator. Removed at destruction.
+class ImportFile {
+ public:
+  ImportFile(std::string_view prefix, std::string_view content);
+  ~ImportFile();
+  ImportFile(const ImportFile&) = delete;
+  ImportFile& operator=(const ImportFile&) = delete;
+
+  // The stored file; empty when it could not be stored.
+  const std::string& Path() const { return path_; }
+  // Reads the first sheet. Returns "" or the error text (also when storing had failed).
+  std::string Read(Sheet& out, const ReadLimits& limits = {}) const;
+
+ private:
+  std::string path_;
+  std::string saveError_;
+};
+
+// Trims white space (as Unicode defines it: blanks, tabs, line breaks, U+3000, ...) at both
+// ends.
+std::string_view TrimSpace(std::string_view text);
+// True when the text is empty or white space only.
+inline bool IsBlank(std::string_view text) { return TrimSpace(text).empty(); }
+
+// & < > " ' as HTML entities.
+std::string HtmlEscape(std::string_view text);
+
+// An argument of ImportMessage: an integer, or a text that is HTML-escaped when it is put in.
+class MessageArg {
+ public:
+  template <typename I>
+  requires(std::is_integral_v<I> && !std::is_same_v<I, bool> && !std::is_same_v<I, char>)
+      MessageArg(I v)
+      : isInt_(true), int_(static_cast<std::int64_t>(v)) {}  // NOLINT
+  MessageArg(std::string_view s) : text_(s) {}               // NOLINT
+  MessageArg(const std::string& s) : text_(s) {}             // NOLINT
+  MessageArg(const char* s) : text_(s) {}                    // NOLINT
+
+  bool isInt_ = false;
+  std::int64_t int_ = 0;
+  std::string_view text_;
+};
+
+// Fills %d and %s in order (%% is a percent sign). Texts are HTML-escaped unless raw.
+std::string FormatMessage(std::string_view format, std::initializer_list<MessageArg> args,
+                          bool raw = false);
+
+// A message that shows values from the uploaded file, e.g.
+// ImportMessage("第 %d 行的用户账号 %s 已存在！", row.number, account).
+template <typename... A>
+std::string ImportMessage(std::string_view format, const A&... args) {
+  return FormatMessage(format, {MessageArg(args)...});
+}
+
+class ImportErrors {
+ public:
+  // A message made by ImportMessage.
+  void Add(std::string message) { messages_.push_back(std::move(message)); }
+  template <typename... A>
+  requires(sizeof...(A) > 0) void Add(std::string_view format, const A&... args) {
+    Add(ImportMessage(format, args...));
+  }
+  bool Empty() const { return messages_.empty(); }
+  std::size_t Count() const { return messages_.size(); }
+  const std::vector<std::string>& Messages() const { return messages_; }
+
+  // The failure text: each message numbered from 1 through itemFormat (its %d the number, its
+  // %s the message), joined by "<br/>", and put with the count into outerFormat (%d, then %s).
+  std::string Text(std::string_view outerFormat, std::string_view itemFormat = "%d、%s") const;
+
+ private:
+  std::vector<std::string> messages_;
+};
+
+// How header cells are matched with the declared titles.
+struct HeaderMatch {
+  bool trim = true;      // compare the cell trimmed of white space (else exactly)
+  bool lastWins = true;  // of several cells with one title the last counts (else the first)
+};
+
+// The sheet columns of the fields of an import-row record T, found by the export titles of
+// its declaration in the header row. A field is named by its JSON key (its column when it has
+// none), as in the export engine.
+template <dal::Record T>
+class ImportColumns {
+ public:
+  ImportColumns(const SheetRow* header, HeaderMatch match = {}) {
+    cols_.fill(-1);
+    if (!header) return;
+    const auto& fields = dal::Meta<T>::Fields();
+    for (std::size_t c = 0; c < header->cells.size(); ++c) {
+      std::string_view cell = header->cells[c];
+      if (match.trim) cell = TrimSpace(cell);
+      if (cell.empty()) continue;
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].title.empty() || fields[i].title != cell) continue;
+        if (cols_[i] < 0 || match.lastWins) cols_[i] = static_cast<int>(c);
+      }
+    }
+  }
+
+  // The column (0 for A) of a field, or -1 when its title is not in the header.
+  int Column(std::string_view fieldName) const {
+    const auto& fields = dal::Meta<T>::Fields();
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      std::string_view name = fields[i].json.empty() ? fields[i].column : fields[i].json;
+      if (name == fieldName) return cols_[i];
+    }
+    return -1;
+  }
+  bool Has(std::string_view fieldName) const { return Column(fieldName) >= 0; }
+  int ColumnAt(std::size_t fieldIndex) const { return cols_[fieldIndex]; }
+
+ private:
+  std::array<int, dal::Meta<T>::N> cols_;
+};
+
+template <dal::Record T>
+struct ImportRow {
+  int number = 0;     // as in the sheet: the header is row 1
+  bool blank = true;  // every cell of the sheet row is empty or white space
+  T record{};         // the text fields whose titles the header holds, as the cells hold them
+};
+
+// The rows below the header (row 1) up to the last row holding a value, in sheet order. With
+// keepAbsentRows, a row without any value between them is an item too (blank, empty record);
+// otherwise only rows the sheet holds are items. Text members (std::string) of T are filled;
+// members of other types stay as they are, for the handler to convert.
+template <dal::Record T>
+std::vector<ImportRow<T>> ReadImportRows(const Sheet& sheet, const ImportColumns<T>& columns,
+                                         bool keepAbsentRows) {
+  std::vector<ImportRow<T>> out;
+  auto fill = [&](const SheetRow& r, ImportRow<T>& item) {
+    item.blank = true;
+    for (const auto& cell : r.cells) {
+      if (!IsBlank(cell)) {
+        item.blank = false;
+        break;
+      }
+    }
+    std::size_t i = 0;
+    dal::ForEachField<T>([&](const auto& f) {
+      using M = typename std::remove_cvref_t<decltype(f)>::Member;
+      int col = columns.ColumnAt(i++);
+      if constexpr (std::is_same_v<M, std::string>) {
+        if (col >= 0) item.record.*(f.member) = r.Cell(static_cast<std::size_t>(col));
+      }
+    });
+  };
+  int next = 2;
+  for (const auto& r : sheet.rows) {
+    if (r.number < 2) continue;
+    if (keepAbsentRows) {
+      for (; next < r.number; ++next) out.push_back(ImportRow<T>{next, true, T{}});
+    }
+    ImportRow<T> item;
+    item.number = r.number;
+    fill(r, item);
+    out.push_back(std::move(item));
+    next = r.number + 1;
+  }
+  return out;
+}
+
+// Inserts every record in one transaction and returns the count; the first failing insert
+// throws dal::DbError and nothing is stored.
+template <dal::Table T>
+std::int64_t InsertAll(dal::Db& db, const std::vector<T>& records) {
+  dal::Tx tx = db.Begin();
+  std::int64_t n = 0;
+  for (const auto& r : records) {
+    dal::Insert(tx, r);
+    ++n;
+  }
+  tx.Commit();
+  return n;
+}
+
+}  // namespace kv::excel
