@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "common/types/redis-key/redis_key.h"
+#include "common/utils/console_log.h"
 
 namespace kv::config {
 
@@ -189,13 +190,13 @@ void LoadOrExit() {
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) {
-    std::cerr << "获取程序路径失败: " << ec.message() << std::endl;
+    console::Print("获取程序路径失败: " + ec.message());
     std::exit(2);
   }
   fs::path work = fs::current_path(ec);
   std::string err = Load(exe.parent_path().string(), ec ? "." : work.string());
   if (!err.empty()) {
-    std::cerr << err << std::endl;
+    console::Print(err);
     std::exit(2);
   }
 }

@@ -204,3 +204,11 @@ TEST_F(Http, CrashAnswers500AndServerGoesOn) {
   auto bad = cli.Post("/api/bind", "{\"a\": \"\xff\"", "application/json");
   EXPECT_EQ(kvtest::Json(bad)["code"], 500);
 }
+
+TEST(Engine, SecondBindOnAServedPortFails) {
+  kvtest::Env::Get();
+  kv::web::Engine first({}), second({});
+  int port = first.BindAnyPort("127.0.0.1");
+  ASSERT_GT(port, 0);
+  EXPECT_FALSE(second.Bind("127.0.0.1", port));
+}

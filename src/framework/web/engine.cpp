@@ -63,6 +63,12 @@ Engine::Engine(EngineOptions opts) : opts_(std::move(opts)), server_(std::make_u
   int threads = opts_.threads > 0 ? opts_.threads : 256;
   server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
   server_->set_tcp_nodelay(true);
+  // cpp-httplib's default also sets SO_REUSEPORT, which lets a second instance bind a port
+  // that is already served; the address alone may be reused.
+  server_->set_socket_options([](int sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server_->set_keep_alive_max_count(100000);
   server_->set_keep_alive_timeout(5);
   server_->set_payload_max_length(opts_.maxBody);

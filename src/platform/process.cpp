@@ -1,0 +1,430 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+
+extern char** environ;
+
+namespace kv::platform {
+
+namespace {
+
+std::string ErrnoText(int err) {
+  std::string s = std::strerror(err);
+  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  return s;
+}
+
+std::string WaitStatusText(int ws) {
+  if (WIFEXITED(ws)) return "exit status " + std::to_string(WEXITSTATUS(ws));
+  if (WIFSIGNALED(ws)) {
+    std::string s = strsignal(WTERMSIG(ws));
+    if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+    return "signal: " + s;
+  }
+  return "unknown wait status";
+}
+
+// ---- the spawner thread -------------------------------------------------------------------
+
+class Spawner {
+ public:
+  bool Ensure(std::string* error) {
+    std::lock_guard<std::mutex> g(m_);
+    if (running_) return true;
+    try {
+      std::thread([this] { Loop(); }).detach();
+      running_ = true;
+      return true;
+    } catch (const std::system_error& e) {
+      if (error) *error = e.what();
+      return false;
+    }
+  }
+
+  // Runs `job` on the spawner thread and waits for it. Without a spawner thread the job runs on
+  // the caller's thread, which still starts the child, only with a weaker lifetime binding.
+  template <class R>
+  R Call(std::function<R()> job) {
+    if (!Ensure(nullptr)) return job();
+    std::packaged_task<R()> task(std::move(job));
+    std::future<R> f = task.get_future();
+    {
+      std::lock_guard<std::mutex> g(m_);
+      queue_.emplace_back([&task] { task(); });
+    }
+    cv_.notify_one();
+    return f.get();
+  }
+
+ private:
+  void Loop() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lk(m_);
+        cv_.wait(lk, [this] { return !queue_.empty(); });
+        job = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<std::function<void()>> queue_;
+  bool running_ = false;
+};
+
+Spawner& TheSpawner() {
+  static Spawner* s = new Spawner;  // never destroyed: its thread runs until the process ends
+  return *s;
+}
+
+// ---- recorded children --------------------------------------------------------------------
+
+struct Recorded {
+  pid_t pid;
+  bool exited;
+};
+
+std::mutex& ChildLock() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
+std::vector<Recorded>& ChildList() {
+  static auto* v = new std::vector<Recorded>;
+  return *v;
+}
+
+// Waits for a bound child in the background. The child is first waited for without being
+// reaped, so that its pid cannot be reused while ShutdownChildren may still signal it.
+void Reap(pid_t pid) {
+  siginfo_t si{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  {
+    std::lock_guard<std::mutex> g(ChildLock());
+    for (auto& c : ChildList()) {
+      if (c.pid == pid) c.exited = true;
+    }
+  }
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// ---- fork and exec ------------------------------------------------------------------------
+
+struct ExecFailure {
+  int stage;  // 1 chdir, 2 exec
+  int err;
+};
+
+void CloseRange(unsigned lo, unsigned hi, long maxFd) {
+  if (lo > hi) return;
+#ifdef SYS_close_range
+  if (syscall(SYS_close_range, lo, hi, 0) == 0) return;
+#endif
+  for (long fd = lo; fd <= static_cast<long>(hi) && fd < maxFd; ++fd) close(static_cast<int>(fd));
+}
+
+// Everything the child needs, prepared before fork: after fork only async-signal-safe calls.
+struct Plan {
+  std::string path;
+  std::vector<std::string> args;
+  std::vector<char*> argv;
+  std::string workDir;
+  int devNull = -1;
+  int outFd = -1;  // standard output and error of the child; -1: /dev/null
+  long maxFd = 1024;
+};
+
+[[noreturn]] void ExecChild(const Plan& p, int reportFd) {
+  int out = p.outFd >= 0 ? p.outFd : p.devNull;
+  dup2(p.devNull, STDIN_FILENO);
+  dup2(out, STDOUT_FILENO);
+  dup2(out, STDERR_FILENO);
+  CloseRange(3, static_cast<unsigned>(reportFd) - 1, p.maxFd);
+  CloseRange(static_cast<unsigned>(reportFd) + 1, ~0U, p.maxFd);
+  if (!p.workDir.empty() && chdir(p.workDir.c_str()) != 0) {
+    ExecFailure f{1, errno};
+    (void)!write(reportFd, &f, sizeof f);
+    _exit(127);
+  }
+  execve(p.path.c_str(), p.argv.data(), environ);
+  ExecFailure f{2, errno};
+  (void)!write(reportFd, &f, sizeof f);
+  _exit(127);
+}
+
+// The signals that the program blocks or handles are given back to the child in their default
+// state; a blocked SIGTERM would otherwise survive exec.
+void ResetSignals() {
+  sigset_t none;
+  sigemptyset(&none);
+  pthread_sigmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD})
+    sigaction(sig, &dfl, nullptr);
+}
+
+// Reads the exec report: empty (end of file) means the exec succeeded.
+std::string ReadExecReport(int fd, const Plan& p) {
+  ExecFailure f{};
+  ssize_t n;
+  while ((n = read(fd, &f, sizeof f)) < 0 && errno == EINTR) {
+  }
+  if (n != static_cast<ssize_t>(sizeof f)) return "";
+  if (f.stage == 1) return "chdir " + p.workDir + ": " + ErrnoText(f.err);
+  return "fork/exec " + p.path + ": " + ErrnoText(f.err);
+}
+
+bool MakePipe(int fds[2]) { return pipe2(fds, O_CLOEXEC) == 0; }
+
+// On the spawner thread: starts a child bound to the program's lifetime. Returns its pid or -1
+// with `error` set.
+pid_t ForkBound(const Plan& p, std::string& error) {
+  int rep[2];
+  if (!MakePipe(rep)) {
+    error = "fork/exec " + p.path + ": " + ErrnoText(errno);
+    return -1;
+  }
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid < 0) {
+    error = "fork/exec " + p.path + ": " + ErrnoText(errno);
+    close(rep[0]);
+    close(rep[1]);
+    return -1;
+  }
+  if (pid == 0) {
+    close(rep[0]);
+    ResetSignals();
+    setpgid(0, 0);  // a terminal's Ctrl-C reaches the program, which then ends its children
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(127);  // the program died before the binding was in place
+    ExecChild(p, rep[1]);
+  }
+  close(rep[1]);
+  error = ReadExecReport(rep[0], p);
+  close(rep[0]);
+  if (!error.empty()) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return -1;
+  }
+  return pid;
+}
+
+// On the spawner thread: starts a child in a session of its own whose parent is not this
+// program (double fork), so that it outlives the program.
+pid_t ForkDetached(const Plan& p, std::string& error) {
+  int rep[2], pidPipe[2];
+  if (!MakePipe(rep)) {
+    error = "fork/exec " + p.path + ": " + ErrnoText(errno);
+    return -1;
+  }
+  if (!MakePipe(pidPipe)) {
+    error = "fork/exec " + p.path + ": " + ErrnoText(errno);
+    close(rep[0]);
+    close(rep[1]);
+    return -1;
+  }
+  pid_t mid = fork();
+  if (mid < 0) {
+    error = "fork/exec " + p.path + ": " + ErrnoText(errno);
+    for (int fd : {rep[0], rep[1], pidPipe[0], pidPipe[1]}) close(fd);
+    return -1;
+  }
+  if (mid == 0) {
+    close(rep[0]);
+    close(pidPipe[0]);
+    ResetSignals();
+    setsid();
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(pidPipe[1]);
+      ExecChild(p, rep[1]);
+    }
+    (void)!write(pidPipe[1], &pid, sizeof pid);
+    _exit(0);
+  }
+  close(rep[1]);
+  close(pidPipe[1]);
+  pid_t pid = -1;
+  ssize_t n;
+  while ((n = read(pidPipe[0], &pid, sizeof pid)) < 0 && errno == EINTR) {
+  }
+  close(pidPipe[0]);
+  error = ReadExecReport(rep[0], p);
+  close(rep[0]);
+  while (waitpid(mid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  if (n != static_cast<ssize_t>(sizeof pid) || pid <= 0) {
+    if (error.empty()) error = "fork/exec " + p.path + ": " + ErrnoText(EAGAIN);
+    return -1;
+  }
+  return error.empty() ? pid : -1;
+}
+
+bool PreparePlan(const std::vector<std::string>& argv, Plan& p, std::string& error) {
+  if (argv.empty() || argv[0].empty()) {
+    error = "exec: no command";
+    return false;
+  }
+  p.path = LookPath(argv[0]);
+  if (p.path.empty()) {
+    error = "exec: \"" + argv[0] + "\": executable file not found in $PATH";
+    return false;
+  }
+  p.args = argv;
+  for (auto& a : p.args) p.argv.push_back(a.data());
+  p.argv.push_back(nullptr);
+  long m = sysconf(_SC_OPEN_MAX);
+  p.maxFd = m > 0 ? m : 1024;
+  p.devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+  if (p.devNull < 0) {
+    error = "open /dev/null: " + ErrnoText(errno);
+    return false;
+  }
+  return true;
+}
+
+class SystemProcessRunner : public ProcessRunner {
+ public:
+  CommandResult Run(const std::vector<std::string>& argv) override {
+    CommandResult r;
+    Plan p;
+    if (!PreparePlan(argv, p, r.error)) return r;
+    int out[2];
+    if (!MakePipe(out)) {
+      r.error = "pipe: " + ErrnoText(errno);
+      close(p.devNull);
+      return r;
+    }
+    p.outFd = out[1];
+    std::string error;
+    pid_t pid = TheSpawner().Call<pid_t>([&] { return ForkBound(p, error); });
+    close(out[1]);
+    close(p.devNull);
+    if (pid < 0) {
+      close(out[0]);
+      r.error = error;
+      return r;
+    }
+    r.started = true;
+    char buf[4096];
+    for (;;) {
+      ssize_t n = read(out[0], buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      r.output.append(buf, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    int ws = 0;
+    while (waitpid(pid, &ws, 0) < 0) {
+      if (errno != EINTR) {
+        r.error = "wait: " + ErrnoText(errno);
+        return r;
+      }
+    }
+    if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+    if (r.status != 0) r.error = WaitStatusText(ws);
+    return r;
+  }
+
+  StartResult Start(const std::vector<std::string>& argv, const StartOptions& opts) override {
+    StartResult r;
+    Plan p;
+    if (!PreparePlan(argv, p, r.error)) return r;
+    p.workDir = opts.workDir;
+    if (opts.detached && !opts.logFile.empty()) {
+      p.outFd = open(opts.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    }
+    r.pid = TheSpawner().Call<pid_t>([&]() -> pid_t {
+      if (opts.detached) return ForkDetached(p, r.error);
+      pid_t pid = ForkBound(p, r.error);
+      if (pid > 0) {
+        if (opts.record) {
+          std::lock_guard<std::mutex> g(ChildLock());
+          ChildList().push_back({pid, false});
+        }
+        try {
+          std::thread(Reap, pid).detach();
+        } catch (const std::system_error&) {
+          // Without a waiter the child lingers as a zombie once it ends; it still ends.
+        }
+      }
+      return pid;
+    });
+    if (p.outFd >= 0) close(p.outFd);
+    close(p.devNull);
+    return r;
+  }
+};
+
+}  // namespace
+
+ProcessRunner& SystemRunner() {
+  static SystemProcessRunner runner;
+  return runner;
+}
+
+bool StartSpawner(std::string* error) { return TheSpawner().Ensure(error); }
+
+void ShutdownChildren() {
+  std::lock_guard<std::mutex> g(ChildLock());
+  for (const auto& c : ChildList()) {
+    if (c.exited) continue;
+    // The child leads its own process group; ending the group also ends what it started.
+    if (kill(-c.pid, SIGKILL) != 0) kill(c.pid, SIGKILL);
+  }
+}
+
+std::vector<ChildEntry> RecordedChildren() {
+  std::lock_guard<std::mutex> g(ChildLock());
+  std::vector<ChildEntry> out;
+  for (const auto& c : ChildList()) out.push_back({c.pid, !c.exited});
+  return out;
+}
+
+std::string LookPath(const std::string& name) {
+  auto executable = [](const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+  };
+  if (name.find('/') != std::string::npos) return executable(name) ? name : "";
+  const char* env = std::getenv("PATH");
+  std::string path = env ? env : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    if (dir.empty()) dir = ".";
+    std::string candidate = dir + "/" + name;
+    if (executable(candidate)) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
+
+}  // namespace kv::platform

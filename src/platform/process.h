@@ -1,0 +1,75 @@
+#pragma once
+// Child processes. Every child is started with an argument vector (never through a shell) by
+// one long-lived spawner thread, so that a child bound to the program's lifetime gets SIGKILL
+// when the program ends, however it ends (Linux delivers the parent-death signal when the
+// thread that forked exits, and the spawner thread lives as long as the process).
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace kv::platform {
+
+// The outcome of a command that was run and waited for.
+struct CommandResult {
+  bool started = false;  // the program could be started at all
+  int status = -1;       // exit status when it ended by itself, else -1
+  std::string error;     // empty on status 0; else why, e.g. "exit status 2"
+  std::string output;    // standard output and standard error together, in order of writing
+
+  bool ok() const { return started && status == 0; }
+};
+
+struct StartOptions {
+  std::string workDir;  // working folder of the child; empty: the program's own
+  // Appends the child to the list that ShutdownChildren ends.
+  bool record = false;
+  // Detached: the child runs in a session of its own, is not bound to the program's lifetime and
+  // is not the program's child (as a system service would be). Its output goes to `logFile`
+  // (appended) or nowhere.
+  bool detached = false;
+  std::string logFile;
+};
+
+struct StartResult {
+  pid_t pid = -1;
+  std::string error;  // why it could not be started
+
+  bool ok() const { return pid > 0; }
+};
+
+// Running and starting programs; an interface so that tests can put a fake behind it.
+class ProcessRunner {
+ public:
+  virtual ~ProcessRunner() = default;
+  // Runs the program with its arguments, collects both output streams and waits for it.
+  virtual CommandResult Run(const std::vector<std::string>& argv) = 0;
+  // Starts the program without a console and without waiting; a bound child is reaped by the
+  // program in the background, so it never lingers as a zombie.
+  virtual StartResult Start(const std::vector<std::string>& argv,
+                            const StartOptions& opts = {}) = 0;
+};
+
+// The operating system's runner.
+ProcessRunner& SystemRunner();
+
+// Starts the spawner thread now if it is not running yet; returns false (with the reason in
+// `error`) when the thread cannot be created.
+bool StartSpawner(std::string* error = nullptr);
+
+// Ends every recorded child (and its process group) with SIGKILL; children that have already
+// ended are skipped and every failure is ignored. Returns once all have been signalled.
+void ShutdownChildren();
+
+// The recorded children in start order, with whether each is still running.
+struct ChildEntry {
+  pid_t pid;
+  bool running;
+};
+std::vector<ChildEntry> RecordedChildren();
+
+// Finds a program the way a shell would (a name with "/" is taken as is); empty when none.
+std::string LookPath(const std::string& name);
+
+}  // namespace kv::platform

@@ -1,0 +1,416 @@
+// The built executable, started in a temporary runtime folder: its console lines, its exit
+// statuses and the fate of its children.
+//
+// KVRSDA_DEPENDENCY_WAIT_MS shortens the fixed wait for the private servers; a fake xdg-open on
+// PATH records the address the browser would get.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/private_server_fixture.h"
+
+#ifndef KVRSDA_EXE
+#error "KVRSDA_EXE must name the built executable"
+#endif
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using kvhost::Eventually;
+using kvhost::PrivateServers;
+using kvhost::ReadFile;
+using kvhost::WriteFile;
+
+struct Ports {
+  int http = 0;
+  int mysql = 0;
+  int redis = 0;
+};
+
+// A runtime folder with the executable and its application.yaml.
+class Runtime {
+ public:
+  explicit Runtime(const Ports& ports, const std::string& name = "kvbb") : ports_(ports) {
+    dir_ = kvhost::MakeTempDir(name.c_str());
+    std::error_code ec;
+    fs::create_hard_link(KVRSDA_EXE, dir_ + "/kvrsda", ec);
+    if (ec) fs::copy_file(KVRSDA_EXE, dir_ + "/kvrsda");
+    for (const char* d : {"upFiles", "tempPic", "temp", "bin"})
+      fs::create_directories(dir_ + "/" + d);
+    WriteFile(dir_ + "/application.yaml", Yaml());
+    WriteFile(dir_ + "/bin/xdg-open", "#!/bin/sh\necho \"$@\" >> " + dir_ + "/browser.log\n");
+    fs::permissions(dir_ + "/bin/xdg-open", fs::perms::owner_all);
+  }
+  ~Runtime() {
+    if (pid_ > 0 && !exited_) {
+      kill(pid_, SIGKILL);
+      Wait(5s);
+    }
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  std::string Yaml() const {
+    return "kvsoft:\n  name: kvbb" + std::to_string(getpid()) +
+           "\n  domain: \"\"\n  ssl: false\n  upFilesPath: upFiles/\n  tempPath: temp/\n"
+           "  tempPicPath: tempPic/\n"
+           "server:\n  port: " +
+           std::to_string(ports_.http) + "\n  mode: " + mode +
+           "\n"
+           "mysql:\n  host: 127.0.0.1\n  port: " +
+           std::to_string(ports_.mysql) + "\n  database: mysql\n  username: " + mysqlUser +
+           "\n  password: \"\"\n  charset: utf8mb4\n"
+           "  maxIdleConns: 2\n  maxOpenConns: 10\n"
+           "redis:\n  host: 127.0.0.1\n  port: " +
+           std::to_string(ports_.redis) +
+           "\n  database: 0\n  password: \"\"\n"
+           "token:\n  header: Authorization\n  secret: blackbox-test-secret\n  expireTime: 30\n"
+           "user:\n  password:\n    maxRetryCount: 5\n    lockTime: 10\n";
+  }
+
+  // Starts the executable in the folder; `browser` puts the fake xdg-open on PATH.
+  void Start(bool browser = true, const std::string& waitMs = "0") {
+    std::string path = browser ? dir_ + "/bin" : dir_ + "/temp";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      std::string s = *e;
+      if (s.rfind("PATH=", 0) == 0 || s.rfind("KVRSDA_", 0) == 0) continue;
+      env.push_back(s);
+    }
+    env.push_back("PATH=" + path);
+    env.push_back("KVRSDA_DEPENDENCY_WAIT_MS=" + waitMs);
+    std::vector<char*> envp;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::string exe = dir_ + "/kvrsda";
+    std::string err = dir_ + "/stderr.log";
+    pid_ = fork();
+    if (pid_ == 0) {
+      // Ends with the test binary, whatever ends it.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (chdir(dir_.c_str()) != 0) _exit(120);
+      int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(fd, 2);
+      char* argv[] = {exe.data(), nullptr};
+      execve(exe.c_str(), argv, envp.data());
+      _exit(121);
+    }
+  }
+
+  // The exit status as waitpid gives it, once the program ended within `limit`.
+  std::optional<int> Wait(std::chrono::milliseconds limit) {
+    if (exited_) return status_;
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int st = 0;
+      if (waitpid(pid_, &st, WNOHANG) == pid_) {
+        exited_ = true;
+        status_ = st;
+        return st;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return std::nullopt;
+  }
+
+  // The console lines without their time prefix; every line must carry one.
+  std::vector<std::string> Lines() const {
+    static const std::regex prefix(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
+    std::vector<std::string> out;
+    std::string text = ReadFile(dir_ + "/stderr.log");
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
+      if (std::regex_search(line, prefix)) {
+        out.push_back(line.substr(20));
+      } else {
+        out.push_back("<no time prefix> " + line);
+      }
+      start = end + 1;
+    }
+    return out;
+  }
+
+  bool HasLine(const std::string& line) const {
+    auto lines = Lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+
+  bool WaitForLine(const std::string& line, std::chrono::milliseconds limit) {
+    return Eventually([&] { return HasLine(line) || Wait(0ms).has_value(); }, limit) &&
+           HasLine(line);
+  }
+
+  std::string Log() const { return ReadFile(dir_ + "/stderr.log"); }
+  void SetPorts(const Ports& p) {
+    ports_ = p;
+    WriteFile(dir_ + "/application.yaml", Yaml());
+  }
+  const Ports& ports() const { return ports_; }
+  void Rewrite() { WriteFile(dir_ + "/application.yaml", Yaml()); }
+
+  std::string mysqlUser = "root";
+  std::string mode = "release";
+  const std::string& dir() const { return dir_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  Ports ports_;
+  std::string dir_;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+};
+
+std::optional<Ports> SharedServers() {
+  const char* m = std::getenv("KV_TEST_MYSQL_PORT");
+  const char* r = std::getenv("KV_TEST_REDIS_PORT");
+  if (!m || !r) return std::nullopt;
+  return Ports{kvhost::FreePort(), std::atoi(m), std::atoi(r)};
+}
+
+int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
+
+std::vector<std::string> StartupLines(const std::string& dir, int port) {
+  const std::string p = ":" + std::to_string(port);
+  return {std::string(50, '='),
+          " 澜岫人事档案管理系统启动中 ...",
+          std::string(50, '='),
+          "【1/3】正在写入 MySQL 配置 ...",
+          "读取 my.ini 失败（MySQL 可能无法启动）：open " + dir +
+              "/MySql/my.ini: no such file or directory",
+          "【2/3】正在启动 MySQL ...",
+          "  [MySQL] 未找到 mysqld，已跳过（请确认 MySql 目录完整）",
+          "【3/3】正在启动 Redis ...",
+          "  [Redis] 未找到 redis-server，已跳过（请确认 Redis 目录完整）",
+          std::string(50, '-'),
+          "未内置 MySQL / Redis，跳过初始化等待（请确保已自行启动）。",
+          std::string(50, '-'),
+          "所有服务已就绪：",
+          "  • 本机访问地址 : http://localhost" + p,
+          "  • 局域网访问   : http://<本机IP>" + p,
+          "  • 广域网访问   : http://<公网IP>" + p + "（需公网IP映射到本机）",
+          "正在自动打开浏览器 ...",
+          "【提示】不支持 IE 浏览器，请使用 Chrome、Edge、Firefox 等现代浏览器",
+          "服务启动成功，正在监听 " + p,
+          std::string(50, '='),
+          "【重要提示】请勿关闭此窗口！",
+          "关闭此窗口将自动停止 MySQL / Redis，系统将立即停止服务。",
+          "如需停止系统，直接关闭此窗口即可。",
+          std::string(50, '=')};
+}
+
+TEST(Executable, ServesPrintsItsAddressesAndOpensTheBrowser) {
+  auto ports = SharedServers();
+  if (!ports) GTEST_SKIP() << "needs scripts/test-env.sh";
+  for (bool browser : {true, false}) {
+    Runtime rt(*ports);
+    rt.Start(browser);
+    const std::string local = "http://localhost:" + std::to_string(ports->http);
+    const std::string last =
+        browser ? "已自动打开浏览器：" + local : "自动打开浏览器失败，请手动访问 " + local;
+    ASSERT_TRUE(rt.WaitForLine(last, 20s)) << rt.Log();
+
+    std::vector<std::string> want = StartupLines(rt.dir(), ports->http);
+    want.push_back(last);
+    EXPECT_EQ(rt.Lines(), want);
+    if (browser) {
+      EXPECT_EQ(ReadFile(rt.dir() + "/browser.log"), local + "\n");
+    }
+
+    httplib::Client client("127.0.0.1", ports->http);
+    auto res = client.Get("/");
+    ASSERT_TRUE(res) << "serving goes on";
+    EXPECT_EQ(res->status, 200);
+
+    kill(rt.pid(), SIGTERM);
+    auto st = rt.Wait(5s);
+    ASSERT_TRUE(st.has_value());
+    EXPECT_EQ(ExitCode(*st), 0);
+  }
+}
+
+TEST(Executable, TakenPortEndsWithStatusOneBeforeTheReadyLines) {
+  auto ports = SharedServers();
+  if (!ports) GTEST_SKIP() << "needs scripts/test-env.sh";
+  int holder = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(ports->http));
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+
+  Runtime rt(*ports);
+  rt.Start();
+  auto st = rt.Wait(20s);
+  close(holder);
+  ASSERT_TRUE(st.has_value()) << rt.Log();
+  EXPECT_EQ(ExitCode(*st), 1);
+  auto lines = rt.Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "端口 :" + std::to_string(ports->http) +
+                              " 被占用，无法启动。请关闭占用该端口的程序，或修改 application.yaml "
+                              "中的 server.port 后重试。");
+  EXPECT_FALSE(rt.HasLine("所有服务已就绪："));
+}
+
+TEST(Executable, BootstrapFailuresEndTheProgram) {
+  struct Case {
+    const char* name;
+    bool needsServers;
+    bool mysqlUp, redisUp;
+    std::string user, mode;
+    int want;
+    std::vector<std::string> tail;  // the last lines; "*" matches any line
+  };
+  const std::vector<Case> cases = {
+      {"MySQL unreachable, no private folder",
+       false,
+       false,
+       false,
+       "root",
+       "release",
+       1,
+       {"MySQL 服务缺失", "未找到 MySQL 服务目录。",
+        "请确保在程序同级目录下存在 MySql 文件夹，且其中包含 mysqld 和 my.ini 文件。"}},
+      {"account refused", true, true, true, "kv_no_such_user", "release", 2, {"*"}},
+      {"Redis unreachable, no private folder",
+       true,
+       true,
+       false,
+       "root",
+       "release",
+       1,
+       {"Redis 服务缺失", "未找到 Redis 服务目录。",
+        "请确保在程序同级目录下存在 Redis 文件夹，且其中包含 redis-server 和 redis.conf 文件。"}},
+      {"unknown run mode", true, true, true, "root", "fast", 2, {"*"}},
+  };
+  auto shared = SharedServers();
+  for (const auto& c : cases) {
+    if (c.needsServers && !shared) continue;
+    Ports ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()};
+    if (c.mysqlUp) ports.mysql = shared->mysql;
+    if (c.redisUp) ports.redis = shared->redis;
+    Runtime rt(ports);
+    rt.mysqlUser = c.user;
+    rt.mode = c.mode;
+    rt.Rewrite();
+    rt.Start();
+    auto st = rt.Wait(20s);
+    ASSERT_TRUE(st.has_value()) << c.name << rt.Log();
+    EXPECT_EQ(ExitCode(*st), c.want) << c.name << rt.Log();
+    auto lines = rt.Lines();
+    ASSERT_GE(lines.size(), c.tail.size()) << c.name;
+    for (std::size_t i = 0; i < c.tail.size(); ++i) {
+      const std::string& got = lines[lines.size() - c.tail.size() + i];
+      EXPECT_EQ(got.rfind("<no time prefix>", 0), std::string::npos) << c.name << ": " << got;
+      if (c.tail[i] != "*") {
+        EXPECT_EQ(got, c.tail[i]) << c.name;
+      }
+    }
+    if (c.user != "root") {
+      EXPECT_NE(rt.Log().find(c.user), std::string::npos) << "the driver's error: " << rt.Log();
+    }
+    EXPECT_FALSE(rt.HasLine("所有服务已就绪：")) << c.name;
+  }
+}
+
+// The children are the program's own mysqld and redis-server from its runtime folder.
+std::vector<pid_t> ChildrenOf(pid_t parent, const std::string& base) {
+  std::vector<pid_t> out;
+  for (pid_t pid : PrivateServers::ProcessesUnder(base)) {
+    std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+    if (status.find("\nPPid:\t" + std::to_string(parent) + "\n") != std::string::npos) {
+      out.push_back(pid);
+    }
+  }
+  return out;
+}
+
+TEST(Executable, ChildrenEndWithTheProgramHoweverItEnds) {
+  struct Case {
+    const char* name;
+    int signal;
+    bool duringWait;  // sent while the program waits for its private servers
+    int want;         // ExitCode
+  };
+  const std::vector<Case> cases = {
+      {"SIGTERM", SIGTERM, false, 0},
+      {"SIGINT", SIGINT, false, 0},
+      {"SIGHUP", SIGHUP, false, 0},
+      {"SIGKILL", SIGKILL, false, -SIGKILL},
+      {"SIGINT while waiting", SIGINT, true, 0},
+  };
+  struct Run {
+    std::unique_ptr<Runtime> rt;
+    std::unique_ptr<PrivateServers> servers;  // laid out beside the executable
+  };
+  // All of them at once: each waits for its own private servers.
+  std::vector<Run> runs;
+  for (const auto& c : cases) {
+    Run r;
+    Ports ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()};
+    r.rt = std::make_unique<Runtime>(ports, "kvbbc");
+    r.servers = std::make_unique<PrivateServers>(true, true, "", r.rt->dir());
+    r.rt->SetPorts({ports.http, r.servers->mysqlPort, r.servers->redisPort});
+    r.rt->Start(true, c.duringWait ? "60000" : "6000");
+    runs.push_back(std::move(r));
+  }
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const Case& c = cases[i];
+    Runtime& rt = *runs[i].rt;
+    if (c.duringWait) {
+      ASSERT_TRUE(rt.WaitForLine("正在等待 MySQL / Redis 完成初始化（约 10 秒）...", 30s))
+          << c.name << rt.Log();
+    } else {
+      ASSERT_TRUE(rt.WaitForLine("服务启动成功，正在监听 :" + std::to_string(rt.ports().http), 30s))
+          << c.name << rt.Log();
+    }
+    std::vector<pid_t> children;
+    ASSERT_TRUE(
+        Eventually([&] { return (children = ChildrenOf(rt.pid(), rt.dir())).size() == 2; }, 5s))
+        << c.name << ": " << ChildrenOf(rt.pid(), rt.dir()).size() << " children\n"
+        << rt.Log();
+    EXPECT_TRUE(rt.HasLine("  [MySQL] 已启动成功（端口 " +
+                           std::to_string(runs[i].servers->mysqlPort) + "）。"));
+
+    kill(rt.pid(), c.signal);
+    auto st = rt.Wait(5s);
+    ASSERT_TRUE(st.has_value()) << c.name;
+    EXPECT_EQ(ExitCode(*st), c.want) << c.name << rt.Log();
+    EXPECT_TRUE(Eventually(
+        [&] {
+          for (pid_t p : children)
+            if (!PrivateServers::Zombie(p)) return false;
+          return true;
+        },
+        1s))
+        << c.name << ": children still running";
+  }
+}
+
+}  // namespace
