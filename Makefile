@@ -16,7 +16,7 @@ MYSQL_PORT ?= 3307
 REDIS_PORT ?= 6380
 JOBS      ?= $(shell nproc)
 
-.PHONY: run test deps web build clean
+.PHONY: run test deps web configure build clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -24,14 +24,18 @@ deps:
 web: deps
 	@if [ -f web/package.json ]; then ./scripts/build-web.sh; fi
 
-build: deps web
+configure: deps web
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
+	@if [ -f web/package.json ]; then WITH_BROWSER=1 ./scripts/install-deps.sh; fi
 	./scripts/test-env.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-run: build
+run: configure
+	cmake --build $(BUILD) --target kvrsda -j $(JOBS)
 	RUNTIME=$(RUNTIME) HTTP_PORT=$(HTTP_PORT) MYSQL_PORT=$(MYSQL_PORT) REDIS_PORT=$(REDIS_PORT) \
 	  ./scripts/setup-runtime.sh $(BUILD)/kvrsda
 	cd $(RUNTIME) && exec ./kvrsda

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The browser application's ctest entries:
+#   scripts/test-web.sh unit      unit tests (vitest)
+#   scripts/test-web.sh browser   browser tests: Chromium against the built server; needs the
+#                                 private servers of scripts/test-env.sh and KVRSDA_EXE
+# Exits 77 (ctest: skipped) with the reason when what a suite needs is missing.
+set -uo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT/web" || exit 1
+
+if [ ! -d node_modules ]; then
+  echo "skipped: web/node_modules is missing (scripts/build-web.sh installs it)"
+  exit 77
+fi
+
+case "${1:-}" in
+  unit)
+    exec npx vitest run
+    ;;
+  browser)
+    reason=$(node --input-type=module -e \
+      "import('./e2e/support.mjs').then((m) => process.stdout.write(m.missingPrerequisite()))")
+    if [ -n "$reason" ]; then
+      echo "skipped: $reason"
+      exit 77
+    fi
+    exec node --test --test-concurrency=1 --test-reporter=spec e2e/browser.test.mjs
+    ;;
+  *)
+    echo "usage: $0 unit|browser" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,392 @@
+// The browser application in Debian's Chromium against the real server built from this
+// checkout, with its private MariaDB and Redis. Every request to an address other than the
+// loopback one is aborted.
+import { test, before, after } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs'
+import path from 'node:path'
+import { chromium } from 'playwright-core'
+import bcrypt from 'bcryptjs'
+import {
+  TestServer,
+  CHROMIUM,
+  missingPrerequisite,
+  artifactsDir,
+  ensureMenus,
+  routeOf,
+  menuChain,
+  writeWorkbook,
+  readWorkbook,
+  q
+} from './support.mjs'
+
+const prerequisite = missingPrerequisite()
+const ARTIFACTS = prerequisite ? '' : artifactsDir()
+const PAGES = ['system/user/index', 'baseset/nation/index', 'baseset/department/index', 'system/others/index', 'system/custom/index']
+const CLERK = { id: 990001, name: 'clerk', password: 'Clerk-pass-1', role: 990001 }
+
+let server
+let browser
+let admin // { context, page } of the administrator's session
+const aborted = []
+
+function skipUnlessReady(t) {
+  if (prerequisite) {
+    t.skip(prerequisite)
+    return false
+  }
+  return true
+}
+
+async function newContext() {
+  const context = await browser.newContext({
+    acceptDownloads: true,
+    locale: 'zh-CN',
+    timezoneId: 'Asia/Shanghai',
+    viewport: { width: 1440, height: 900 }
+  })
+  await context.route('**/*', (route) => {
+    const url = new URL(route.request().url())
+    if (url.hostname === '127.0.0.1' || url.hostname === 'localhost') return route.continue()
+    aborted.push(url.href)
+    return route.abort()
+  })
+  return context
+}
+
+async function shot(page, name) {
+  await page.screenshot({ path: path.join(ARTIFACTS, name + '.png'), fullPage: true })
+}
+
+const toast = (page, text) => page.locator('.el-message', { hasText: text }).first()
+
+// The login page with a stored connection: captcha answer from Redis, then the sign-in.
+async function signIn(page, username, password) {
+  const captcha = page.waitForResponse((r) => r.url().endsWith('/api/captchaImage') && r.request().method() === 'GET')
+  await page.goto(server.origin + '/login')
+  const { uuid } = await (await captcha).json()
+  await fillAndSubmit(page, username, password, uuid)
+}
+
+async function fillAndSubmit(page, username, password, uuid) {
+  await page.getByPlaceholder('账号').fill(username)
+  await page.getByPlaceholder('密码').fill(password)
+  await page.getByPlaceholder('验证码').fill(server.captchaAnswer(uuid))
+  await page.getByRole('button', { name: '登 录' }).click()
+  await page.waitForURL((u) => u.pathname === '/index')
+}
+
+async function openFromSidebar(page, component) {
+  const chain = menuChain(server, component).reverse()
+  const names = chain.map((id) => server.sql(`SELECT menu_name FROM sys_menu WHERE menu_id = ${id};`).trim())
+  const side = page.locator('.sidebar-container')
+  for (const [i, name] of names.entries()) {
+    if (i < names.length - 1) {
+      const sub = side.locator('.el-sub-menu', { has: page.locator('.el-sub-menu__title', { hasText: name }) }).first()
+      if (!/is-opened/.test((await sub.getAttribute('class')) || '')) await sub.locator('.el-sub-menu__title').first().click()
+    } else {
+      await side.locator('.el-menu-item', { hasText: name }).first().click()
+    }
+  }
+  await page.waitForURL((u) => u.pathname === routeOf(server, component))
+}
+
+before(async () => {
+  if (prerequisite) return
+  server = new TestServer()
+  await server.start()
+  server.fixtureFor = ensureMenus(server, PAGES)
+  // A clerk whose role reaches the department page (not its clearing) and a nation page row
+  // without the list permission.
+  const hash = bcrypt.hashSync(CLERK.password, 10)
+  server.sql(`
+    INSERT INTO sys_user (user_id, user_name, nick_name, password, status) VALUES (${CLERK.id}, ${q(CLERK.name)}, '档案员小王', ${q(hash)}, '0');
+    INSERT INTO sys_role (role_id, role_name, role_sort, status) VALUES (${CLERK.role}, '档案员', 5, '0');
+    INSERT INTO sys_user_role (user_id, role_id) VALUES (${CLERK.id}, ${CLERK.role});
+    INSERT INTO sys_menu (menu_id, menu_name, parent_id, order_num, path, component, is_frame, is_cache, menu_type, perms, icon)
+      VALUES (990300, '档案员工具', 0, 9, 'clerk', '', 1, 0, 'M', '', 'tool'),
+             (990301, '民族查看', 990300, 1, 'nation-view', 'baseset/nation/index', 1, 0, 'C', '', '#');
+  `)
+  const links = [...menuChain(server, 'baseset/department/index'), 990300, 990301]
+  server.sql(`INSERT INTO sys_role_menu (role_id, menu_id) VALUES ${links.map((m) => `(${CLERK.role}, ${m})`).join(', ')};`)
+  browser = await chromium.launch({
+    executablePath: CHROMIUM,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync']
+  })
+})
+
+after(async () => {
+  if (browser) await browser.close()
+  if (server) {
+    if (process.env.KV_WEB_KEEP_LOG) fs.writeFileSync(path.join(ARTIFACTS, 'server.log'), server.log)
+    await server.stop()
+  }
+  if (aborted.length) console.log(`# aborted ${aborted.length} request(s) to outside addresses: ${[...new Set(aborted)].join(', ')}`)
+})
+
+test('first visit: connection dialog, captcha sign-in, landing on /index', { timeout: 90000 }, async (t) => {
+  if (!skipUnlessReady(t)) return
+  const context = await newContext()
+  const page = await context.newPage()
+  page.setDefaultTimeout(15000)
+  await page.goto(server.origin + '/index')
+  await page.waitForURL((u) => u.pathname === '/login' && u.searchParams.get('redirect') === '/index')
+  await toast(page, '与服务器端没有连接成功，请先设置连接参数！').waitFor()
+  const dialog = page.locator('.el-dialog', { hasText: '连接参数设置' })
+  await dialog.waitFor()
+  assert.equal(await page.getByRole('button', { name: '登 录' }).isDisabled(), true)
+  assert.equal(await page.getByRole('button', { name: '连接参数' }).isVisible(), true)
+
+  await dialog.locator('input').fill(`localhost:${server.port}`)
+  assert.equal(await dialog.getByRole('button', { name: '保存' }).isDisabled(), true)
+  await dialog.getByRole('button', { name: '测试连接' }).click()
+  await toast(page, '测试连接成功，请保存连接参数！').waitFor()
+  const captcha = page.waitForResponse((r) => r.url().endsWith('/api/captchaImage'))
+  await dialog.getByRole('button', { name: '保存' }).click()
+  await toast(page, '连接参数保存成功！').waitFor()
+  assert.equal(await page.evaluate(() => localStorage.getItem('baseUrl')), `http://127.0.0.1:${server.port}/api`)
+  const { uuid } = await (await captcha).json()
+  assert.match(await page.locator('.login-code-img').getAttribute('src'), /^data:image\/gif;base64,./)
+
+  await page.getByPlaceholder('密码').fill(server.adminPassword)
+  assert.equal(await page.getByPlaceholder('密码').inputValue(), '●'.repeat(server.adminPassword.length))
+  await shot(page, 'login')
+  await fillAndSubmit(page, 'admin', server.adminPassword, uuid)
+
+  assert.equal(await page.title(), '澜岫人事档案管理系统')
+  const cookies = await context.cookies()
+  assert.ok(cookies.some((c) => c.name === 'Admin-Token' && c.value.split('.').length === 3))
+  await page.locator('.navbar').waitFor()
+  await page.locator('.index-wrapper, .index-background').first().waitFor()
+  await shot(page, 'home')
+  admin = { context, page }
+})
+
+test('the side menu is built from the seed menu rows', { timeout: 60000 }, async (t) => {
+  if (!skipUnlessReady(t)) return
+  if (!admin) return t.skip('needs the sign-in test')
+  if (server.seedMenuCount === 0) return t.skip('db/seed.sql has no sys_menu rows yet (the menu tree comes with the menus issue)')
+  const tops = server.sql(
+    "SELECT menu_name FROM sys_menu WHERE parent_id = 0 AND status = '0' AND visible = '0' AND menu_type IN ('M','C') AND menu_id <> 102 AND menu_id < 990000 ORDER BY order_num;",
+    { json: true }
+  )
+  assert.ok(tops.length > 0)
+  const side = admin.page.locator('.sidebar-container')
+  for (const [name] of tops) await side.getByText(name, { exact: true }).first().waitFor()
+})
+
+test('dictionary page: the menu opens it, a workbook with a blank row gives the numbered message, a good one imports, the page exports', { timeout: 90000 }, async (t) => {
+  if (!skipUnlessReady(t)) return
+  if (!admin) return t.skip('needs the sign-in test')
+  const { page } = admin
+  await openFromSidebar(page, 'baseset/nation/index')
+  await page.locator('.dictionary-page').waitFor()
+
+  const bad = path.join(ARTIFACTS, 'nation-with-blank-row.xlsx')
+  writeWorkbook(bad, [['民族类型'], ['回族'], [null], ['满族']])
+  await page.getByRole('button', { name: '导入' }).click()
+  let dialog = page.locator('.el-dialog', { hasText: '民族类型导入' })
+  await dialog.locator('input[type=file]').setInputFiles(bad)
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  const result = page.locator('.el-message-box', { hasText: '导入结果' })
+  await result.waitFor()
+  const text = await result.locator('.import-result').innerText()
+  assert.match(text, /导入失败，共 1 条数据错误，错误如下：\s*\n1、错误：第 3 行的 民族类型 列数据为空！/)
+  assert.match(await result.locator('.import-result').getAttribute('style'), /color/)
+  await shot(page, 'import-result')
+  await result.getByRole('button').last().click()
+  assert.equal(server.sql("SELECT COUNT(*) FROM nation_set WHERE nation IN ('回族', '满族');").trim(), '0')
+
+  const good = path.join(ARTIFACTS, 'nation-good.xlsx')
+  writeWorkbook(good, [['民族类型'], ['回族'], ['满族']])
+  await page.getByRole('button', { name: '导入' }).click()
+  dialog = page.locator('.el-dialog', { hasText: '民族类型导入' })
+  await dialog.locator('input[type=file]').setInputFiles(good)
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await page.locator('.el-message-box', { hasText: '导入成功，共 2 条数据' }).waitFor()
+  await page.locator('.el-message-box').getByRole('button').last().click()
+  await page.locator('.el-table', { hasText: '满族' }).waitFor()
+  await page.locator('.el-message-box').waitFor({ state: 'hidden' })
+  await shot(page, 'nation')
+
+  await page.getByRole('button', { name: '导出' }).click()
+  const download = page.waitForEvent('download')
+  await page.locator('.el-dropdown-menu__item', { hasText: '导出当前页' }).click()
+  const file = await download
+  assert.match(file.suggestedFilename(), /^nation_\d{13}\.xlsx$/)
+  const saved = path.join(ARTIFACTS, file.suggestedFilename())
+  await file.saveAs(saved)
+  const rows = readWorkbook(saved)
+  assert.equal(rows[0][0], '民族类型')
+  assert.deepEqual(rows.slice(1).map((r) => r[0]).sort(), ['回族', '满族'].sort())
+  await toast(page, '文件下载已启动，请稍后在文件保存记录中查看').waitFor()
+})
+
+test('department, settings and column title pages work against the server', { timeout: 90000 }, async (t) => {
+  if (!skipUnlessReady(t)) return
+  if (!admin) return t.skip('needs the sign-in test')
+  const { page } = admin
+
+  // "新增" keeps the dialog open for the next department, its order raised by one.
+  await openFromSidebar(page, 'baseset/department/index')
+  await page.locator('.department-page .el-table', { hasText: '部门列表' }).waitFor()
+  await page.locator('.department-page .el-table__row', { hasText: '部门列表' }).getByRole('button', { name: '新增' }).click()
+  const dialog = page.locator('.el-dialog', { hasText: '新增部门' })
+  await dialog.getByPlaceholder('请输入部门名称').fill('  人事处 ')
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await toast(page, '新增成功').waitFor()
+  assert.equal(await dialog.isVisible(), true)
+  assert.equal(await dialog.locator('.el-input-number input').inputValue(), '1')
+  await dialog.getByPlaceholder('请输入部门名称').fill('财务处')
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await page.locator('.department-page .el-table', { hasText: '财务处' }).waitFor()
+  await dialog.getByRole('button', { name: '取 消' }).click()
+  assert.deepEqual(
+    server.sql("SELECT dept_name, ancestors, order_num FROM department_set WHERE parent_id = 100 ORDER BY dept_id;", { json: true }),
+    [['人事处', '0,100', '0'], ['财务处', '0,100', '1']]
+  )
+  await shot(page, 'department')
+
+  // Saving the settings with the nickname shown puts it in the top bar at once.
+  await page.goto(server.origin + routeOf(server, 'system/others/index'))
+  const form = page.locator('.others-page')
+  await form.locator('.el-form-item', { hasText: '顶栏显示用户昵称' }).locator('.el-switch').click()
+  await form.getByRole('button', { name: '保存设置' }).click()
+  await page.locator('.el-message-box', { hasText: '确定要保存相关参数数据吗？' }).getByRole('button', { name: /确定|OK/ }).click()
+  await toast(page, '相关参数保存成功！').waitFor()
+  await page.locator('.user-nickname', { hasText: '管理员' }).waitFor()
+  assert.equal(server.sql('SELECT is_nick_name FROM baseset ORDER BY id LIMIT 1;').trim(), '1')
+  await shot(page, 'settings')
+
+  await page.goto(server.origin + routeOf(server, 'system/custom/index'))
+  await page.locator('.custom-page .el-table', { hasText: '出生日期' }).waitFor()
+  await page.locator('.custom-page .el-table__row', { hasText: '编号' }).first().getByRole('button', { name: '修改' }).click()
+  await toast(page, '此项目不能被修改！').waitFor()
+  await shot(page, 'custom')
+})
+
+async function routesMissing(routes) {
+  const missing = []
+  for (const [m, r] of routes) if (!(await server.hasRoute(m, r))) missing.push(`${m} ${r}`)
+  return missing
+}
+
+test('users page: create a user and see it in the list, then export the list', { timeout: 90000 }, async (t) => {
+  if (!skipUnlessReady(t)) return
+  if (!admin) return t.skip('needs the sign-in test')
+  const missing = await routesMissing([
+    ['GET', '/system/user/list'],
+    ['GET', '/system/user/'],
+    ['POST', '/system/user'],
+    ['POST', '/system/user/export'],
+    ['GET', '/common/getMenuRoleByUserId']
+  ])
+  if (missing.length) return t.skip('the server has no ' + missing.join(', ') + ' yet')
+  const { page } = admin
+  await page.goto(server.origin + routeOf(server, 'system/user/index'))
+  await page.locator('.user-page').waitFor()
+  await page.getByRole('button', { name: '新增' }).click()
+  const dialog = page.locator('.el-dialog', { hasText: '新增用户' })
+  await dialog.waitFor()
+  await dialog.getByPlaceholder('请输入用户账号').fill('webuser1')
+  await dialog.getByPlaceholder('请输入用户昵称').fill('网页用户')
+  await dialog.getByPlaceholder('请输入用户密码').fill('Passw0rd-1')
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await toast(page, '新增成功').waitFor()
+  await page.locator('.el-table__body', { hasText: 'webuser1' }).waitFor()
+  assert.equal(server.sql("SELECT nick_name FROM sys_user WHERE user_name = 'webuser1';").trim(), '网页用户')
+  await shot(page, 'users')
+
+  await page.getByRole('button', { name: '导出' }).click()
+  const download = page.waitForEvent('download')
+  await page.locator('.el-dropdown-menu__item', { hasText: '导出全部或选中' }).click()
+  const file = await download
+  assert.match(file.suggestedFilename(), /^user_\d{13}\.xlsx$/)
+  const saved = path.join(ARTIFACTS, file.suggestedFilename())
+  await file.saveAs(saved)
+  const rows = readWorkbook(saved)
+  assert.ok(rows[0].includes('用户账号'), 'header row: ' + rows[0].join(','))
+  const col = rows[0].indexOf('用户账号')
+  assert.deepEqual(rows.slice(1).map((r) => r[col]).sort(), ['admin', 'clerk', 'webuser1'].sort())
+})
+
+test('a user without the permission: the server refuses with a warning toast, the page pre-check stops the change', { timeout: 90000 }, async (t) => {
+  if (!skipUnlessReady(t)) return
+  const context = await newContext()
+  await context.addInitScript((base) => localStorage.getItem('baseUrl') || localStorage.setItem('baseUrl', base), server.origin + '/api')
+  const page = await context.newPage()
+  page.setDefaultTimeout(15000)
+  try {
+    await signIn(page, CLERK.name, CLERK.password)
+    const sent = []
+    page.on('request', (r) => sent.push(`${r.method()} ${new URL(r.url()).pathname}`))
+
+    // The nation page row carries no list permission for this role: code 601, no re-login box.
+    await page.goto(server.origin + '/clerk/nation-view')
+    await toast(page, '权限不足').waitFor()
+    assert.match(await toast(page, '权限不足').getAttribute('class'), /el-message--warning/)
+    assert.equal(await page.locator('.el-message-box').count(), 0)
+
+    const missing = await routesMissing([['GET', '/common/getMenuRoleByUserId']])
+    if (missing.length) return t.skip('pre-check part: the server has no ' + missing.join(', ') + ' yet')
+    await page.goto(server.origin + routeOf(server, 'baseset/department/index'))
+    await page.locator('.department-page .el-table', { hasText: '部门列表' }).waitFor()
+    const before = server.sql('SELECT COUNT(*) FROM department_set;').trim()
+    sent.length = 0
+    await page.getByRole('button', { name: '清除全部' }).click()
+    await toast(page, '您没有权限操作该功能！请联系管理员进行授权。').waitFor()
+    await shot(page, 'refusal')
+    assert.equal(await page.locator('.el-message-box').count(), 0)
+    assert.deepEqual(sent.filter((s) => !s.startsWith('GET ')), [])
+    assert.ok(sent.some((s) => s === 'GET /api/common/getMenuRoleByUserId'))
+    assert.equal(server.sql('SELECT COUNT(*) FROM department_set;').trim(), before)
+  } finally {
+    await context.close()
+  }
+})
+
+test('a new browser session starts signed out although the token cookie is still there', { timeout: 60000 }, async (t) => {
+  if (!skipUnlessReady(t)) return
+  const token = await server.apiLogin(CLERK.name, CLERK.password)
+  assert.equal((await server.api(token, 'GET', '/getInfo')).body.code, 200)
+  const context = await newContext()
+  await context.addCookies([{ name: 'Admin-Token', value: token, url: server.origin }])
+  await context.addInitScript((base) => localStorage.setItem('baseUrl', base), server.origin + '/api')
+  const page = await context.newPage()
+  try {
+    await page.goto(server.origin + '/index')
+    await page.waitForURL((u) => u.pathname === '/login')
+    assert.equal((await context.cookies()).some((c) => c.name === 'Admin-Token'), false)
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('hasVisited')), 'true')
+  } finally {
+    await context.close()
+  }
+})
+
+test('an expired session opens one re-login box although several calls fail', { timeout: 60000 }, async (t) => {
+  if (!skipUnlessReady(t)) return
+  if (!admin) return t.skip('needs the sign-in test')
+  const { page } = admin
+  await page.goto(server.origin + routeOf(server, 'baseset/nation/index'))
+  await page.locator('.dictionary-page .el-table', { hasText: '满族' }).waitFor()
+  for (const key of server.sessionKeys()) server.redis('DEL', key)
+  // Three list calls leave in the same moment (clicked in one task: the box would cover the
+  // buttons after the first reply).
+  await page.evaluate(() => {
+    const buttons = [...document.querySelectorAll('.dictionary-page button')]
+    const search = buttons.find((b) => b.textContent.includes('搜索'))
+    const reset = buttons.find((b) => b.textContent.includes('重置'))
+    search.click()
+    search.click()
+    reset.click()
+  })
+  const box = page.locator('.el-message-box', { hasText: '登录状态已过期，您可以继续留在该页面，或者重新登录' })
+  await box.waitFor()
+  await page.waitForTimeout(800)
+  assert.equal(await page.locator('.el-message-box:visible').count(), 1)
+  assert.equal(await box.locator('.el-message-box__title').innerText(), '系统提示')
+  await shot(page, 'relogin')
+  await box.getByRole('button', { name: '重新登录' }).click()
+  await page.waitForURL((u) => u.pathname === '/login')
+  assert.equal((await admin.context.cookies()).some((c) => c.name === 'Admin-Token'), false)
+})

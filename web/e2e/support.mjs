@@ -1,0 +1,327 @@
+// Runs the real server built from this checkout for the browser tests: a fresh database on the
+// private MariaDB that scripts/test-env.sh started, the private Redis, a temporary runtime
+// folder with its own application.yaml, and the built executable started in it.
+import { spawn, execFileSync } from 'node:child_process'
+import fs from 'node:fs'
+import net from 'node:net'
+import os from 'node:os'
+import path from 'node:path'
+import { fileURLToPath } from 'node:url'
+import bcrypt from 'bcryptjs'
+
+const HERE = path.dirname(fileURLToPath(import.meta.url))
+export const REPO = path.resolve(HERE, '..', '..')
+export const CHROMIUM = process.env.KV_CHROMIUM || '/usr/bin/chromium'
+
+// Why the browser tests cannot run here, or '' when they can.
+export function missingPrerequisite() {
+  if (!process.env.KV_TEST_MYSQL_PORT || !process.env.KV_TEST_REDIS_PORT) {
+    return 'no private MariaDB/Redis: run under scripts/test-env.sh'
+  }
+  const exe = executablePath()
+  if (!fs.existsSync(exe)) return `no built executable at ${exe}`
+  if (!fs.existsSync(CHROMIUM)) return `no browser at ${CHROMIUM}: WITH_BROWSER=1 scripts/install-deps.sh`
+  if (!fs.existsSync(path.join(REPO, 'web', 'dist', 'index.html'))) return 'web/dist is not built'
+  return ''
+}
+
+export function executablePath() {
+  return process.env.KVRSDA_EXE || path.join(REPO, 'build', 'kvrsda')
+}
+
+export function artifactsDir() {
+  const dir = process.env.KV_WEB_ARTIFACTS || path.join(REPO, 'build', 'web-artifacts')
+  fs.mkdirSync(dir, { recursive: true })
+  return dir
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer()
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address()
+      s.close(() => resolve(port))
+    })
+    s.on('error', reject)
+  })
+}
+
+// SQL text literal (the fixture's own values only; nothing here comes from outside).
+export const q = (v) => (v === null || v === undefined ? 'NULL' : typeof v === 'number' ? String(v) : `'${String(v).replace(/\\/g, '\\\\').replace(/'/g, "\\'")}'`)
+
+export class TestServer {
+  constructor() {
+    this.mysqlPort = Number(process.env.KV_TEST_MYSQL_PORT)
+    this.redisPort = Number(process.env.KV_TEST_REDIS_PORT)
+    this.db = `kvweb_${process.pid}_${Date.now() % 100000}`
+    this.name = `kvweb${process.pid}`
+    this.adminPassword = 'Adm1n-web-test'
+    this.proc = null
+    this.log = ''
+  }
+
+  sql(text, { database = this.db, json = false } = {}) {
+    const args = ['--no-defaults', '--protocol=TCP', '-h127.0.0.1', `-P${this.mysqlPort}`, '-uroot',
+      '--default-character-set=utf8mb4', '--batch', '--skip-column-names']
+    if (database) args.push(database)
+    const out = execFileSync('mariadb', args, { input: text, encoding: 'utf8' })
+    if (!json) return out
+    return out.split('\n').filter((l) => l.length).map((l) => l.split('\t'))
+  }
+
+  redis(...args) {
+    return execFileSync('redis-cli', ['-h', '127.0.0.1', '-p', String(this.redisPort), '--no-raw', ...args], {
+      encoding: 'utf8'
+    }).trim()
+  }
+
+  redisRaw(...args) {
+    return execFileSync('redis-cli', ['-h', '127.0.0.1', '-p', String(this.redisPort), '--raw', ...args], {
+      encoding: 'utf8'
+    }).replace(/\n$/, '')
+  }
+
+  captchaAnswer(uuid) {
+    return this.redisRaw('GET', `${this.name}:captcha:code:${uuid}`)
+  }
+
+  sessionKeys() {
+    const out = this.redisRaw('--scan', '--pattern', `${this.name}:user:token:*`)
+    return out ? out.split('\n').filter(Boolean) : []
+  }
+
+  async start() {
+    this.sql(`CREATE DATABASE \`${this.db}\` CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;`, { database: '' })
+    for (const f of ['schema.sql', 'seed.sql']) {
+      const file = path.join(REPO, 'db', f)
+      if (fs.existsSync(file)) this.sql(fs.readFileSync(file, 'utf8'))
+    }
+    this.seedMenuCount = Number(this.sql('SELECT COUNT(*) FROM sys_menu;').trim())
+    const hash = bcrypt.hashSync(this.adminPassword, 10)
+    this.sql(`UPDATE sys_user SET password = ${q(hash)} WHERE user_id = 1;`)
+
+    this.port = await freePort()
+    this.dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kvweb-'))
+    for (const d of ['upFiles/avatar', 'upFiles/background', 'tempPic', 'temp', 'bin']) {
+      fs.mkdirSync(path.join(this.dir, d), { recursive: true })
+    }
+    const exe = path.join(this.dir, 'kvrsda')
+    try {
+      fs.linkSync(executablePath(), exe)
+    } catch {
+      fs.copyFileSync(executablePath(), exe)
+      fs.chmodSync(exe, 0o755)
+    }
+    // The server opens the browser at start-up; here that lands in a log.
+    fs.writeFileSync(path.join(this.dir, 'bin', 'xdg-open'), `#!/bin/sh\necho "$@" >> "${this.dir}/browser.log"\n`, { mode: 0o755 })
+    fs.writeFileSync(path.join(this.dir, 'application.yaml'), this.yaml(), { mode: 0o600 })
+
+    this.proc = spawn(exe, [], {
+      cwd: this.dir,
+      env: { ...process.env, PATH: `${this.dir}/bin:${process.env.PATH}`, TZ: process.env.TZ || 'Asia/Shanghai' },
+      stdio: ['ignore', 'pipe', 'pipe']
+    })
+    this.proc.stdout.on('data', (b) => (this.log += b))
+    this.proc.stderr.on('data', (b) => (this.log += b))
+    this.exited = new Promise((resolve) => this.proc.on('exit', (code, sig) => resolve({ code, sig })))
+    await this.waitReady()
+  }
+
+  yaml() {
+    return [
+      'kvsoft:',
+      `  name: ${this.name}`,
+      '  version: 1.0.0',
+      '  domain: "127.0.0.1"',
+      '  ssl: false',
+      '  upFilesPath: upFiles/',
+      '  tempPath: temp/',
+      '  tempPicPath: tempPic/',
+      'server:',
+      `  port: ${this.port}`,
+      '  mode: release',
+      'mysql:',
+      '  host: 127.0.0.1',
+      `  port: ${this.mysqlPort}`,
+      `  database: ${this.db}`,
+      '  username: root',
+      '  password: ""',
+      '  charset: utf8mb4',
+      '  maxIdleConns: 4',
+      '  maxOpenConns: 20',
+      'redis:',
+      '  host: 127.0.0.1',
+      `  port: ${this.redisPort}`,
+      '  database: 0',
+      '  password: ""',
+      'token:',
+      '  header: Authorization',
+      '  secret: browser-test-secret-0123456789',
+      '  expireTime: 30',
+      'user:',
+      '  password:',
+      '    maxRetryCount: 5',
+      '    lockTime: 10',
+      ''
+    ].join('\n')
+  }
+
+  get origin() {
+    return `http://127.0.0.1:${this.port}`
+  }
+
+  async waitReady() {
+    const deadline = Date.now() + 30000
+    while (Date.now() < deadline) {
+      if (this.proc.exitCode !== null) throw new Error('the server ended at start-up:\n' + this.log)
+      try {
+        const res = await fetch(this.origin + '/api/captchaImage')
+        if (res.ok) return
+      } catch {
+        /* not listening yet */
+      }
+      await new Promise((r) => setTimeout(r, 100))
+    }
+    throw new Error('the server did not answer within 30 s:\n' + this.log)
+  }
+
+  // Signs in over HTTP (captcha answer read from Redis) and gives the token.
+  async apiLogin(username, password) {
+    const cap = await (await fetch(this.origin + '/api/captchaImage')).json()
+    const code = this.captchaAnswer(cap.uuid)
+    const res = await (
+      await fetch(this.origin + '/api/login', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json' },
+        body: JSON.stringify({ username, password, code, uuid: cap.uuid })
+      })
+    ).json()
+    if (res.code !== 200) throw new Error('login failed: ' + JSON.stringify(res))
+    return res.token
+  }
+
+  // HTTP status and body of an API call.
+  async api(token, method, route, body) {
+    const res = await fetch(this.origin + '/api' + route, {
+      method,
+      headers: { Authorization: 'Bearer ' + token, 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body)
+    })
+    let json = null
+    try {
+      json = await res.json()
+    } catch {
+      json = null
+    }
+    return { status: res.status, body: json }
+  }
+
+  // Whether the build has a route: without a token an existing route answers the envelope's
+  // 401, a missing one the engine's not-found HTTP 404.
+  async hasRoute(method, route) {
+    const res = await fetch(this.origin + '/api' + route, { method })
+    return res.status !== 404
+  }
+
+  async stop() {
+    if (this.proc && this.proc.exitCode === null) {
+      this.proc.kill('SIGTERM')
+      const t = setTimeout(() => this.proc.exitCode === null && this.proc.kill('SIGKILL'), 5000)
+      await this.exited
+      clearTimeout(t)
+    }
+    try {
+      this.sql(`DROP DATABASE IF EXISTS \`${this.db}\`;`, { database: '' })
+    } catch {
+      /* the private server may already be gone */
+    }
+    if (this.dir) fs.rmSync(this.dir, { recursive: true, force: true })
+  }
+}
+
+// Menu rows the tests navigate by. The installation's seed provides them once it has its menu
+// tree; until then the tests add the few they need.
+const FIXTURE_MENUS = [
+  { id: 990100, parent: 0, name: '系统管理', type: 'M', path: 'system', order: 1, icon: 'system' },
+  { id: 990101, parent: 990100, name: '用户管理', type: 'C', path: 'user', component: 'system/user/index', perms: 'system:user:list', icon: 'user' },
+  { id: 990110, parent: 990101, name: '用户新增', type: 'F', perms: 'system:user:add' },
+  { id: 990111, parent: 990101, name: '用户修改', type: 'F', perms: 'system:user:edit' },
+  { id: 990112, parent: 990101, name: '用户导出', type: 'F', perms: 'system:user:export' },
+  { id: 990113, parent: 990101, name: '用户导入', type: 'F', perms: 'system:user:import' },
+  { id: 990200, parent: 0, name: '基础设置', type: 'M', path: 'baseset', order: 2, icon: 'dict' },
+  { id: 990201, parent: 990200, name: '民族类型', type: 'C', path: 'nation', component: 'baseset/nation/index', perms: 'baseset:nation:list' },
+  { id: 990202, parent: 990200, name: '部门设置', type: 'C', path: 'department', component: 'baseset/department/index', perms: 'baseset:department:list' },
+  { id: 990210, parent: 990202, name: '清除部门', type: 'F', perms: 'baseset:department:clean' },
+  { id: 990102, parent: 990100, name: '系统设置', type: 'C', path: 'others', component: 'system/others/index', order: 8 },
+  { id: 990103, parent: 990100, name: '档案项目名称', type: 'C', path: 'custom', component: 'system/custom/index', perms: 'system:custom:list', order: 9 }
+]
+
+export function ensureMenus(server, components) {
+  const missing = components.filter(
+    (c) => Number(server.sql(`SELECT COUNT(*) FROM sys_menu WHERE component = ${q(c)} AND status = '0';`).trim()) === 0
+  )
+  if (!missing.length) return []
+  const pages = FIXTURE_MENUS.filter((m) => m.type === 'C' && missing.includes(m.component))
+  const pageIds = new Set(pages.map((m) => m.id))
+  const dirIds = new Set(pages.map((m) => m.parent))
+  const keep = FIXTURE_MENUS.filter(
+    (m) => pageIds.has(m.id) || (m.type === 'M' && dirIds.has(m.id)) || (m.type === 'F' && pageIds.has(m.parent))
+  )
+  const values = keep
+    .map((m) => `(${m.id}, ${q(m.name)}, ${m.parent}, ${m.order || 0}, ${q(m.path || '')}, ${q(m.component || '')}, 1, 0, ${q(m.type)}, '0', ${q(m.perms || '')}, ${q(m.icon || '#')}, '0')`)
+    .join(',\n')
+  server.sql(`INSERT INTO sys_menu (menu_id, menu_name, parent_id, order_num, path, component, is_frame, is_cache, menu_type, visible, perms, icon, status) VALUES ${values};`)
+  return missing
+}
+
+// The address of the page a component path opens, from the menu rows' paths.
+export function routeOf(server, component) {
+  const rows = server.sql(`SELECT menu_id, parent_id, path FROM sys_menu WHERE status = '0';`, { json: true })
+  const byId = new Map(rows.map(([id, parent, p]) => [id, { parent, path: p }]))
+  const [page] = server.sql(`SELECT menu_id FROM sys_menu WHERE component = ${q(component)} AND status = '0' ORDER BY menu_id LIMIT 1;`, { json: true })
+  const parts = []
+  let id = page[0]
+  while (id && id !== '0' && byId.has(id)) {
+    parts.unshift(byId.get(id).path)
+    id = byId.get(id).parent
+  }
+  return '/' + parts.join('/')
+}
+
+// The menu ids from a page up to the top.
+export function menuChain(server, component) {
+  const rows = server.sql(`SELECT menu_id, parent_id FROM sys_menu;`, { json: true })
+  const parentOf = new Map(rows)
+  const [page] = server.sql(`SELECT menu_id FROM sys_menu WHERE component = ${q(component)} AND status = '0' ORDER BY menu_id LIMIT 1;`, { json: true })
+  const chain = []
+  let id = page[0]
+  while (id && id !== '0') {
+    chain.push(Number(id))
+    id = parentOf.get(id)
+  }
+  return chain
+}
+
+// A workbook built by an independent writer (openpyxl); `rows` are lists of cell texts,
+// null for an empty cell.
+export function writeWorkbook(file, rows) {
+  execFileSync('/usr/bin/python3', ['-c', `
+import json, sys
+from openpyxl import Workbook
+wb = Workbook(); ws = wb.active
+for r, row in enumerate(json.loads(sys.argv[2]), start=1):
+    for c, v in enumerate(row, start=1):
+        if v is not None: ws.cell(row=r, column=c, value=v)
+wb.save(sys.argv[1])
+`, file, JSON.stringify(rows)])
+}
+
+export function readWorkbook(file) {
+  const out = execFileSync('/usr/bin/python3', ['-c', `
+import json, sys
+from openpyxl import load_workbook
+ws = load_workbook(sys.argv[1], read_only=True).worksheets[0]
+print(json.dumps([[("" if c is None else str(c)) for c in row] for row in ws.iter_rows(values_only=True)], ensure_ascii=False))
+`, file], { encoding: 'utf8' })
+  return JSON.parse(out)
+}

@@ -1,0 +1,1 @@
+export const PRODUCT_TITLE = '澜岫人事档案管理系统'

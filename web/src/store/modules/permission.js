@@ -1,0 +1,71 @@
+import { defineStore } from 'pinia'
+import { h } from 'vue'
+import router, { constantRoutes, dynamicRoutes } from '@/router'
+import { getRouters } from '@/api/login'
+import Layout from '@/layout/index.vue'
+import ParentView from '@/components/ParentView/index.vue'
+import InnerLink from '@/layout/components/InnerLink/index.vue'
+import { checkPermi, checkRole } from '@/utils/permission'
+import {
+  filterAsyncRouter,
+  filterDynamicRoutes,
+  uniqueNames,
+  withoutHttp
+} from './routeBuilder'
+
+const modules = import.meta.glob('../../views/**/*.vue')
+
+// A menu row naming a view that does not exist gives a route that shows nothing.
+const EmptyView = { name: 'EmptyView', render: () => h('div', { class: 'empty-view' }) }
+
+export function loadView(view) {
+  const key = `../../views/${String(view).replace(/^\/+/, '').replace(/\.vue$/, '')}.vue`
+  return modules[key] || EmptyView
+}
+
+// Read when the routes are built: the layout imports this store, so at this module's own
+// evaluation the imported bindings may not be set yet.
+const components = {
+  get Layout() {
+    return Layout
+  },
+  get ParentView() {
+    return ParentView
+  },
+  get InnerLink() {
+    return InnerLink
+  }
+}
+
+const clone = (v) => JSON.parse(JSON.stringify(v ?? []))
+
+const usePermissionStore = defineStore('permission', {
+  state: () => ({
+    routes: [],
+    addRoutes: [],
+    defaultRoutes: [],
+    topbarRouters: [],
+    sidebarRouters: []
+  }),
+  actions: {
+    async generateRoutes() {
+      const res = await getRouters()
+      const data = Array.isArray(res.data) ? res.data : []
+      const sidebarRoutes = filterAsyncRouter(clone(data), { components, loadView })
+      const rewriteRoutes = uniqueNames(
+        filterAsyncRouter(withoutHttp(clone(data)), { components, loadView, rewrite: true })
+      )
+      const defaultRoutes = filterAsyncRouter(clone(data), { components, loadView })
+      const allowed = filterDynamicRoutes(dynamicRoutes, checkPermi, checkRole)
+      allowed.forEach((route) => router.addRoute(route))
+      this.addRoutes = rewriteRoutes
+      this.routes = constantRoutes.concat(rewriteRoutes)
+      this.sidebarRouters = constantRoutes.concat(sidebarRoutes)
+      this.defaultRoutes = constantRoutes.concat(defaultRoutes)
+      this.topbarRouters = defaultRoutes
+      return rewriteRoutes
+    }
+  }
+})
+
+export default usePermissionStore
