@@ -312,3 +312,21 @@ CREATE TABLE baseset (
   oper_number               BIGINT       NOT NULL DEFAULT 0,
   PRIMARY KEY (id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- ---- notice inbox --------------------------------------------------------------------------------
+
+-- One delivery of one released notice to one account; a user's rows go with the user.
+CREATE TABLE sys_annountcement_send (
+  id          BIGINT      NOT NULL AUTO_INCREMENT,
+  annt_id     BIGINT      NOT NULL DEFAULT 0,
+  user_id     BIGINT      NOT NULL DEFAULT 0,
+  read_flag   CHAR(1)     NOT NULL DEFAULT '0',
+  read_time   DATETIME    NULL DEFAULT NULL,
+  create_by   VARCHAR(64) NOT NULL DEFAULT '',
+  create_time DATETIME    NULL DEFAULT NULL,
+  update_by   VARCHAR(64) NOT NULL DEFAULT '',
+  update_time DATETIME    NULL DEFAULT NULL,
+  PRIMARY KEY (id),
+  KEY idx_sys_annountcement_send_user (user_id, read_flag),
+  KEY idx_sys_annountcement_send_annt (annt_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;

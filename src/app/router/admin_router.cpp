@@ -18,7 +18,12 @@ using controller::AuthController;
 const std::vector<FamilyRegistrar> kFamilies = {
     &RegisterDictionaryRoutes,
     &RegisterDepartmentRoutes,
+    &RegisterCommonRoutes,
     &RegisterFieldShowRoutes,
+    &RegisterUserRoutes,
+    &RegisterRoleRoutes,
+    &RegisterNoticeRoutes,
+    &RegisterMenuRoutes,
     &RegisterSystemSettingRoutes,
 };
 

@@ -22,8 +22,18 @@ void RegisterDictionaryRoutes(web::Group& api);
 
 // The department tree (admin_dept.cpp), right after the dictionaries.
 void RegisterDepartmentRoutes(web::Group& api);
+// The common endpoints under /common (admin_common.cpp), after the records kept per person.
+void RegisterCommonRoutes(web::Group& api);
 // Column display settings (admin_custom.cpp).
 void RegisterFieldShowRoutes(web::Group& api);
+// Users (admin_user.cpp), right before the roles.
+void RegisterUserRoutes(web::Group& api);
+// Roles (admin_role.cpp), right after the users.
+void RegisterRoleRoutes(web::Group& api);
+// Notices and the signed-in user's inbox (admin_notice.cpp), after the roles.
+void RegisterNoticeRoutes(web::Group& api);
+// Menus (admin_menu.cpp), after the notices.
+void RegisterMenuRoutes(web::Group& api);
 // System settings (admin_setting.cpp), last of the table.
 void RegisterSystemSettingRoutes(web::Group& api);
 

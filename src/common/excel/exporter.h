@@ -313,7 +313,7 @@ class ExcelExporter {
     data_ = std::make_unique<detail::RecordRows<detail::RowRecord<E>, E>>(std::move(rows));
     return *this;
   }
-  // Rows as JSON objects keyed by field name (the rows built from column display settings).
+  // Rows as JSON objects keyed by field name.
   ExcelExporter& SetData(std::vector<nlohmann::json> rows) {
     data_ = std::make_unique<detail::JsonRows>(std::move(rows));
     return *this;

@@ -195,12 +195,26 @@ void ServeUploadFile(Context& c, const std::string& folder, const std::string& r
   }
   struct stat st{};
   if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return notFound();
+  c.SetHeader("X-Content-Type-Options", "nosniff");
+  c.SetHeader("Content-Security-Policy", "sandbox; default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'");
+  std::string type = ContentTypeByExt(real);
+  if (StartsWith(type, "text/html") || StartsWith(type, "text/xml") || StartsWith(type, "image/svg")) {
+    c.SetHeader("Content-Disposition", "attachment");
+  }
+  SendFile(c, real, type);
+}
+
+void SendFile(Context& c, const std::string& real, const std::string& contentType) {
+  auto notFound = [&] {
+    c.Status(404);
+    c.Abort();
+  };
+  struct stat st{};
+  if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return notFound();
 
   std::string ims = c.Header("If-Modified-Since");
   std::string lastModified = HttpDate(st.st_mtime);
   c.SetHeader("Last-Modified", lastModified);
-  c.SetHeader("X-Content-Type-Options", "nosniff");
-  c.SetHeader("Content-Security-Policy", "sandbox; default-src 'none'; img-src 'self' data:; style-src 'unsafe-inline'");
   if (!ims.empty() && ims == lastModified) {
     c.Status(304);
     c.Abort();
@@ -210,10 +224,6 @@ void ServeUploadFile(Context& c, const std::string& folder, const std::string& r
   if (!in) return notFound();
   std::ostringstream body;
   body << in.rdbuf();
-  std::string type = ContentTypeByExt(real);
-  if (StartsWith(type, "text/html") || StartsWith(type, "text/xml") || StartsWith(type, "image/svg")) {
-    c.SetHeader("Content-Disposition", "attachment");
-  }
   std::string content = body.str();
   c.SetHeader("Accept-Ranges", "bytes");
   std::string range = c.Header("Range");
@@ -222,7 +232,7 @@ void ServeUploadFile(Context& c, const std::string& folder, const std::string& r
     switch (ParseRange(range, content.size(), from, to)) {
       case RangeKind::Single:
         // cpp-httplib cuts a 206 body to the request's range and sets Content-Range itself.
-        c.Data(206, type, std::move(content));
+        c.Data(206, contentType, std::move(content));
         c.Abort();
         return;
       case RangeKind::Unsatisfiable:
@@ -234,7 +244,7 @@ void ServeUploadFile(Context& c, const std::string& folder, const std::string& r
         break;
     }
   }
-  c.Data(200, type, std::move(content));
+  c.Data(200, contentType, std::move(content));
   c.Abort();
 }
 

@@ -25,6 +25,11 @@ void FrontendHandler(Context& c);
 void ServeUploadFile(Context& c, const std::string& folder, const std::string& rel,
                      const std::vector<std::string>& denied = {});
 
+// Sends the regular file at the already resolved path `real` as `contentType`, with its length
+// and modification time, honouring If-Modified-Since and a single byte range; 404 with no body
+// when it is no readable regular file.
+void SendFile(Context& c, const std::string& real, const std::string& contentType);
+
 // Resolves `rel` below `folder` without leaving it (symbolic links resolved on disk).
 // Returns "" when the path is unsafe.
 std::string ResolveInside(const std::string& folder, std::string_view rel);

@@ -12,6 +12,150 @@
 
 namespace kv::dto::system {
 
+// Filters of the menu list.
+struct MenuListRequest {
+  std::string MenuName;
+  std::string Status;
+
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&MenuListRequest::MenuName, "", "menuName"},
+                      dal::Field{&MenuListRequest::Status, "", "status"});
+};
+
+// The body of a menu create; an absent key leaves 0 or "".
+struct CreateMenuRequest {
+  std::string MenuName;
+  std::int64_t ParentId = 0;
+  std::int64_t OrderNum = 0;
+  std::string Path;
+  std::string Component;
+  std::string Query;
+  std::string RouteName;
+  std::int64_t IsFrame = 0;
+  std::int64_t IsCache = 0;
+  std::string MenuType;
+  std::string Visible;
+  std::string Perms;
+  std::string Icon;
+  std::string Status;
+
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&CreateMenuRequest::MenuName, "", "menuName"},
+                      dal::Field{&CreateMenuRequest::ParentId, "", "parentId"},
+                      dal::Field{&CreateMenuRequest::OrderNum, "", "orderNum"},
+                      dal::Field{&CreateMenuRequest::Path, "", "path"},
+                      dal::Field{&CreateMenuRequest::Component, "", "component"},
+                      dal::Field{&CreateMenuRequest::Query, "", "query"},
+                      dal::Field{&CreateMenuRequest::RouteName, "", "routeName"},
+                      dal::Field{&CreateMenuRequest::IsFrame, "", "isFrame"},
+                      dal::Field{&CreateMenuRequest::IsCache, "", "isCache"},
+                      dal::Field{&CreateMenuRequest::MenuType, "", "menuType"},
+                      dal::Field{&CreateMenuRequest::Visible, "", "visible"},
+                      dal::Field{&CreateMenuRequest::Perms, "", "perms"},
+                      dal::Field{&CreateMenuRequest::Icon, "", "icon"},
+                      dal::Field{&CreateMenuRequest::Status, "", "status"});
+};
+
+// The body of a menu update: the entry's id and the keys of a create.
+struct UpdateMenuRequest : CreateMenuRequest {
+  std::int64_t MenuId = 0;
+
+  static constexpr auto kFields =
+      std::tuple_cat(std::make_tuple(dal::Field{&UpdateMenuRequest::MenuId, "", "menuId"}),
+                     CreateMenuRequest::kFields);
+};
+
+// The service's input for a create or an update.
+struct SaveMenu {
+  std::int64_t MenuId = 0;
+  std::string MenuName;
+  std::int64_t ParentId = 0;
+  std::int64_t OrderNum = 0;
+  std::string Path;
+  std::string Component;
+  std::string Query;
+  std::string RouteName;
+  std::optional<std::int64_t> IsFrame;
+  std::optional<std::int64_t> IsCache;
+  std::string MenuType;
+  std::string Visible;
+  std::string Perms;
+  std::string Icon;
+  std::string Status;
+  std::string CreateBy;
+  std::string UpdateBy;
+  std::string Remark;
+
+  static SaveMenu From(const CreateMenuRequest& r) {
+    SaveMenu m;
+    m.MenuName = r.MenuName;
+    m.ParentId = r.ParentId;
+    m.OrderNum = r.OrderNum;
+    m.Path = r.Path;
+    m.Component = r.Component;
+    m.Query = r.Query;
+    m.RouteName = r.RouteName;
+    m.IsFrame = r.IsFrame;
+    m.IsCache = r.IsCache;
+    m.MenuType = r.MenuType;
+    m.Visible = r.Visible;
+    m.Perms = r.Perms;
+    m.Icon = r.Icon;
+    m.Status = r.Status;
+    return m;
+  }
+};
+
+// One menu entry as the edit form reads it.
+struct MenuDetailResponse {
+  std::int64_t MenuId = 0;
+  std::string MenuName;
+  std::int64_t ParentId = 0;
+  std::int64_t OrderNum = 0;
+  std::string Path;
+  std::string Component;
+  std::string Query;
+  std::string RouteName;
+  std::int64_t IsFrame = 0;  // NULL reads as 0
+  std::int64_t IsCache = 0;
+  std::string MenuType;
+  std::string Visible;
+  std::string Perms;
+  std::string Icon;
+  std::string Status;
+
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&MenuDetailResponse::MenuId, "menu_id", "menuId"},
+                      dal::Field{&MenuDetailResponse::MenuName, "menu_name", "menuName"},
+                      dal::Field{&MenuDetailResponse::ParentId, "parent_id", "parentId"},
+                      dal::Field{&MenuDetailResponse::OrderNum, "order_num", "orderNum"},
+                      dal::Field{&MenuDetailResponse::Path, "path", "path"},
+                      dal::Field{&MenuDetailResponse::Component, "component", "component"},
+                      dal::Field{&MenuDetailResponse::Query, "query", "query"},
+                      dal::Field{&MenuDetailResponse::RouteName, "route_name", "routeName"},
+                      dal::Field{&MenuDetailResponse::IsFrame, "is_frame", "isFrame"},
+                      dal::Field{&MenuDetailResponse::IsCache, "is_cache", "isCache"},
+                      dal::Field{&MenuDetailResponse::MenuType, "menu_type", "menuType"},
+                      dal::Field{&MenuDetailResponse::Visible, "visible", "visible"},
+                      dal::Field{&MenuDetailResponse::Perms, "perms", "perms"},
+                      dal::Field{&MenuDetailResponse::Icon, "icon", "icon"},
+                      dal::Field{&MenuDetailResponse::Status, "status", "status"});
+};
+
+// A node of the selection trees (menu choice, a role's menu ticks).
+struct SeleteTree {
+  std::int64_t Id = 0;
+  std::string Label;
+  std::vector<SeleteTree> Children;  // [] for a leaf
+  std::int64_t ParentId = 0;         // never sent
+
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&SeleteTree::Id, "menu_id", "id"},
+                      dal::Field{&SeleteTree::Label, "menu_name", "label"},
+                      dal::Field{&SeleteTree::Children, "", "children"},
+                      dal::Field{&SeleteTree::ParentId, "parent_id", ""});
+};
+
 // A row of the menu list; also the input of the route-tree builder.
 struct MenuListResponse {
   std::int64_t MenuId = 0;

@@ -3,6 +3,7 @@
 // ever writes a password to JSON.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -136,6 +137,182 @@ struct UserListRequest {
       dal::Field{&UserListRequest::LoginDateBegin, "", "loginDateBegin"},
       dal::Field{&UserListRequest::LoginDateEnd, "", "loginDateEnd"},
       dal::Field{&UserListRequest::IsTemplate, "", "isTemplate"});
+};
+
+// A new user. `roleIds` absent or empty links no role.
+struct CreateUserRequest {
+  std::string UserName;
+  std::string NickName;
+  std::string Email;
+  std::string Phonenumber;
+  std::string Sex;
+  std::string Avatar;
+  std::string Password;
+  std::string Status;
+  std::string Remark;
+  std::optional<std::vector<std::int64_t>> RoleIds;
+
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&CreateUserRequest::UserName, "", "userName"},
+                      dal::Field{&CreateUserRequest::NickName, "", "nickName"},
+                      dal::Field{&CreateUserRequest::Email, "", "email"},
+                      dal::Field{&CreateUserRequest::Phonenumber, "", "phonenumber"},
+                      dal::Field{&CreateUserRequest::Sex, "", "sex"},
+                      dal::Field{&CreateUserRequest::Avatar, "", "avatar"},
+                      dal::Field{&CreateUserRequest::Password, "", "password"},
+                      dal::Field{&CreateUserRequest::Status, "", "status"},
+                      dal::Field{&CreateUserRequest::Remark, "", "remark"},
+                      dal::Field{&CreateUserRequest::RoleIds, "", "roleIds"});
+};
+
+// An edit of a user; also read by the status change and the single password reset. `roleIds`
+// given as a list (empty included) replaces the user's roles; absent or null keeps them.
+struct UpdateUserRequest : CreateUserRequest {
+  std::int64_t UserId = 0;
+
+  static constexpr auto kFields =
+      std::tuple_cat(std::make_tuple(dal::Field{&UpdateUserRequest::UserId, "", "userId"}),
+                     CreateUserRequest::kFields);
+};
+
+// The status change and the single password reset, bound from query, form or JSON.
+struct UserStatusRequest {
+  std::int64_t UserId = 0;
+  std::string Status;
+  std::string Password;
+
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&UserStatusRequest::UserId, "", "userId"},
+                      dal::Field{&UserStatusRequest::Status, "", "status"},
+                      dal::Field{&UserStatusRequest::Password, "", "password"});
+};
+
+// What the service stores for a create, an update or an import. Password is already hashed.
+// In an update every empty text leaves its column as it is.
+struct SaveUser {
+  std::int64_t UserId = 0;
+  std::string UserName;
+  std::string NickName;
+  std::string Email;
+  std::string Phonenumber;
+  std::string Sex;
+  std::string Avatar;
+  std::string Password;
+  std::string LoginIP;
+  Datetime LoginDate;
+  std::string Status;
+  std::string CreateBy;
+  std::string UpdateBy;
+  std::string Remark;
+};
+
+struct EditUserPwdRequest {
+  std::int64_t UserId = 0;
+  std::string OldPassword;
+  std::string NewPassword;
+
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&EditUserPwdRequest::UserId, "", "userId"},
+                      dal::Field{&EditUserPwdRequest::OldPassword, "", "oldPassword"},
+                      dal::Field{&EditUserPwdRequest::NewPassword, "", "newPassword"});
+};
+
+// JSON body only.
+struct ResetPwdBatchRequest {
+  std::vector<std::int64_t> Ids;
+  std::string Password;
+
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&ResetPwdBatchRequest::Ids, "", "ids"},
+                      dal::Field{&ResetPwdBatchRequest::Password, "", "password"});
+};
+
+// `roleIds`: role ids joined by commas.
+struct AddUserAuthRoleRequest {
+  std::int64_t UserId = 0;
+  std::string RoleIds;
+
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&AddUserAuthRoleRequest::UserId, "", "userId"},
+                      dal::Field{&AddUserAuthRoleRequest::RoleIds, "", "roleIds"});
+};
+
+// The clearing of a user's avatar (JSON body; userId required).
+struct DeleteUserAvatarRequest {
+  std::int64_t UserId = 0;
+
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&DeleteUserAvatarRequest::UserId, "", "userId"});
+};
+
+// The signed-in user's own fields.
+struct UpdateProfileRequest {
+  std::string NickName;
+  std::string Email;
+  std::string Phonenumber;
+  std::string Sex;
+
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&UpdateProfileRequest::NickName, "", "nickName"},
+                      dal::Field{&UpdateProfileRequest::Email, "", "email"},
+                      dal::Field{&UpdateProfileRequest::Phonenumber, "", "phonenumber"},
+                      dal::Field{&UpdateProfileRequest::Sex, "", "sex"});
+};
+
+struct UserProfileUpdatePwdRequest {
+  std::string OldPassword;
+  std::string NewPassword;
+
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&UserProfileUpdatePwdRequest::OldPassword, "", "oldPassword"},
+                      dal::Field{&UserProfileUpdatePwdRequest::NewPassword, "", "newPassword"});
+};
+
+// One row of the user workbook; every cell is a text. The first two titles are the required
+// columns of the import template.
+struct UserExportResponse {
+  std::int64_t UserId = 0;
+  std::string UserName;
+  std::string NickName;
+  std::string Sex;
+  std::string Phonenumber;
+  std::string Email;
+  std::string Status;
+  std::string Remark;
+  std::string LoginIp;
+  std::string LoginDate;
+  std::string CreateTime;
+
+  static constexpr auto kFields = std::make_tuple(
+      dal::Field{&UserExportResponse::UserId, "", "userId"},
+      dal::Field{&UserExportResponse::UserName, "", "userName", dal::kRequired, "用户账号", 15},
+      dal::Field{&UserExportResponse::NickName, "", "nickName", dal::kRequired, "用户昵称", 15},
+      dal::Field{&UserExportResponse::Sex, "", "sex", 0, "性别", 10},
+      dal::Field{&UserExportResponse::Phonenumber, "", "phonenumber", 0, "手机号码", 18},
+      dal::Field{&UserExportResponse::Email, "", "email", 0, "用户邮箱", 25},
+      dal::Field{&UserExportResponse::Status, "", "status", 0, "账号状态", 14},
+      dal::Field{&UserExportResponse::Remark, "", "remark", 0, "备注", 32},
+      dal::Field{&UserExportResponse::LoginIp, "", "loginIp", 0, "最后登录IP", 20},
+      dal::Field{&UserExportResponse::LoginDate, "", "loginDate", 0, "最后登录时间", 22},
+      dal::Field{&UserExportResponse::CreateTime, "", "createTime", 0, "创建时间", 22});
+};
+
+// The cells an import reads from a row, found by the same titles as the export's.
+struct UserImportRow {
+  std::string UserName;
+  std::string NickName;
+  std::string Sex;
+  std::string Phonenumber;
+  std::string Email;
+  std::string Remark;
+
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&UserImportRow::UserName, "", "userName", 0, "用户账号"},
+                      dal::Field{&UserImportRow::NickName, "", "nickName", 0, "用户昵称"},
+                      dal::Field{&UserImportRow::Sex, "", "sex", 0, "性别"},
+                      dal::Field{&UserImportRow::Phonenumber, "", "phonenumber", 0, "手机号码"},
+                      dal::Field{&UserImportRow::Email, "", "email", 0, "用户邮箱"},
+                      dal::Field{&UserImportRow::Remark, "", "remark", 0, "备注"});
 };
 
 }  // namespace kv::dto::system

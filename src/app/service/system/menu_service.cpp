@@ -1,8 +1,12 @@
 #include "app/service/system/menu_service.h"
 
 #include <cctype>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/model/system/access_control.h"
+#include "framework/dal/where.h"
+#include "framework/datetime/datetime.h"
 
 namespace kv::service::system {
 
@@ -35,6 +39,65 @@ const std::string kSelectMenusOfUser = std::string("SELECT DISTINCT ") + kMenuCo
                                        " AND ur.user_id = ? AND r.status = '0'"
                                        " ORDER BY m.parent_id, m.order_num";
 
+constexpr const char* kSelectMenuList =
+    "SELECT menu_id, menu_name, parent_id, order_num, path, component, query, route_name,"
+    " is_frame, is_cache, menu_type, visible, perms, icon, status, create_time FROM sys_menu ";
+
+constexpr const char* kSelectMenuDetail =
+    "SELECT menu_id, menu_name, parent_id, order_num, path, component, query, route_name,"
+    " is_frame, is_cache, menu_type, visible, perms, icon, status FROM sys_menu ";
+
+// BINARY: the name must match exactly, whatever the column's collation.
+constexpr const char* kByNameAndParent =
+    "WHERE menu_name = BINARY ? AND parent_id = ? ORDER BY menu_id DESC LIMIT 1";
+
+constexpr const char* kCountChildren = "SELECT COUNT(*) FROM sys_menu WHERE parent_id = ?";
+
+constexpr const char* kSelectParents = "SELECT menu_id, parent_id FROM sys_menu";
+
+constexpr const char* kSelectMenuIdsOfRole =
+    "SELECT rm.menu_id FROM sys_role_menu rm INNER JOIN sys_menu m ON m.menu_id = rm.menu_id"
+    " WHERE rm.role_id = ? AND m.status = '0'";
+
+constexpr const char* kSelectSelectNodes =
+    "SELECT menu_id, menu_name, parent_id FROM sys_menu WHERE status = '0'"
+    " ORDER BY order_num, menu_id";
+
+constexpr const char* kInsertMenu =
+    "INSERT INTO sys_menu (menu_name, parent_id, order_num, path, component, query, route_name,"
+    " is_frame, is_cache, menu_type, visible, perms, icon, status, remark, create_by,"
+    " create_time, update_time) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?)";
+
+constexpr const char* kUpdateMenu =
+    "UPDATE sys_menu SET menu_name = ?, parent_id = ?, order_num = ?, path = ?, component = ?,"
+    " query = ?, route_name = ?, is_frame = ?, is_cache = ?, menu_type = ?, visible = ?,"
+    " perms = ?, icon = ?, status = ?, update_by = ?, remark = '', update_time = ?"
+    " WHERE menu_id = ?";
+
+constexpr const char* kDeleteMenu = "DELETE FROM sys_menu WHERE menu_id = ?";
+
+template <typename T>
+T FirstOrZero(dal::Executor& db, const std::string& sql, const dal::Params& params) {
+  try {
+    auto rs = db.Query(sql, params);
+    if (!rs.empty()) {
+      T out;
+      dal::ReadRow(rs, 0, out);
+      return out;
+    }
+  } catch (const dal::DbError&) {
+  }
+  return T{};
+}
+
+std::string OrDefault(const std::string& v, const char* fallback) {
+  return v.empty() ? fallback : v;
+}
+
+dal::Param OptionalInt(const std::optional<std::int64_t>& v) {
+  return v ? dal::Param(*v) : dal::Param(nullptr);
+}
+
 void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
   std::size_t pos = 0;
   while ((pos = s.find(from, pos)) != std::string::npos) {
@@ -46,6 +109,151 @@ void ReplaceAll(std::string& s, const std::string& from, const std::string& to) 
 bool StartsWith(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
 
 }  // namespace
+
+std::vector<MenuListResponse> MenuService::GetMenuList(const std::string& menuName,
+                                                       const std::string& status) {
+  dal::Where w;
+  w.Text("menu_name", menuName, true);
+  w.Eq("status", status);
+  try {
+    return dal::ReadAll<MenuListResponse>(DB.Query(
+        kSelectMenuList + w.Sql() + " ORDER BY parent_id, order_num, menu_id", w.Params()));
+  } catch (const dal::DbError&) {
+    return {};
+  }
+}
+
+MenuDetailResponse MenuService::GetMenuByMenuId(std::int64_t menuId) {
+  return FirstOrZero<MenuDetailResponse>(
+      DB, std::string(kSelectMenuDetail) + "WHERE menu_id = ? ORDER BY menu_id DESC LIMIT 1",
+      dal::Args(menuId));
+}
+
+MenuDetailResponse MenuService::GetMenuByMenuNameAndParentId(const std::string& menuName,
+                                                             std::int64_t parentId) {
+  return FirstOrZero<MenuDetailResponse>(DB, std::string(kSelectMenuDetail) + kByNameAndParent,
+                                         dal::Args(menuName, parentId));
+}
+
+bool MenuService::MenuHasChildren(std::int64_t menuId) {
+  try {
+    return dal::QueryInt(DB, kCountChildren, dal::Args(menuId)) > 0;
+  } catch (const dal::DbError&) {
+    return false;
+  }
+}
+
+std::vector<std::int64_t> MenuService::GetMenuIdsByRoleId(std::int64_t roleId) {
+  std::vector<std::int64_t> ids;
+  try {
+    for (const auto& s : dal::Pluck(DB, kSelectMenuIdsOfRole, dal::Args(roleId))) {
+      bool ok = false;
+      std::int64_t id = dal::ParseInt(s, ok);
+      if (ok) ids.push_back(id);
+    }
+  } catch (const dal::DbError&) {
+    return {};
+  }
+  return ids;
+}
+
+std::vector<SeleteTree> MenuService::MenuSelect() {
+  try {
+    return dal::ReadAll<SeleteTree>(DB.Query(kSelectSelectNodes));
+  } catch (const dal::DbError&) {
+    return {};
+  }
+}
+
+std::vector<SeleteTree> MenuService::MenuSeleteToTree(const std::vector<SeleteTree>& nodes,
+                                                      std::int64_t parentId) {
+  // Walks from the top only; a cycle in the stored parents can never be reached from 0, but a
+  // caller may start anywhere, so every node is placed at most once.
+  std::unordered_map<std::int64_t, std::vector<std::size_t>> byParent;
+  for (std::size_t i = 0; i < nodes.size(); ++i) byParent[nodes[i].ParentId].push_back(i);
+  std::unordered_set<std::size_t> placed;
+  auto build = [&](auto& self, std::int64_t parent) -> std::vector<SeleteTree> {
+    std::vector<SeleteTree> out;
+    auto it = byParent.find(parent);
+    if (it == byParent.end()) return out;
+    for (std::size_t i : it->second) {
+      if (!placed.insert(i).second) continue;
+      SeleteTree node = nodes[i];
+      node.Children = self(self, node.Id);
+      out.push_back(std::move(node));
+    }
+    return out;
+  };
+  return build(build, parentId);
+}
+
+std::string MenuService::Create(const CreateMenuRequest& req, const std::string& by) {
+  if (GetMenuByMenuNameAndParentId(req.MenuName, req.ParentId).MenuId > 0) {
+    return "新增菜单" + req.MenuName + "失败，菜单名称已存在";
+  }
+  SaveMenu menu = SaveMenu::From(req);
+  menu.CreateBy = by;
+  CreateMenu(menu);
+  return "";
+}
+
+std::string MenuService::Update(const UpdateMenuRequest& req, const std::string& by) {
+  auto same = GetMenuByMenuNameAndParentId(req.MenuName, req.ParentId);
+  if (same.MenuId > 0 && same.MenuId != req.MenuId) {
+    return "修改菜单" + req.MenuName + "失败，菜单名称已存在";
+  }
+  if (req.ParentId != 0 && req.ParentId == req.MenuId) {
+    return "修改菜单" + req.MenuName + "失败，上级菜单不能选择自己";
+  }
+  if (req.ParentId != 0 && req.MenuId != 0) {
+    // Walk up from the new parent; meeting the entry itself means the parent lies below it.
+    // Read errors travel: an unchecked move could cut a subtree off.
+    std::unordered_map<std::int64_t, std::int64_t> parentOf;
+    auto rs = DB.Query(kSelectParents);
+    for (std::size_t r = 0; r < rs.size(); ++r) {
+      bool okId = false, okParent = false;
+      std::int64_t id = rs.rows[r][0] ? dal::ParseInt(*rs.rows[r][0], okId) : 0;
+      std::int64_t parent = rs.rows[r][1] ? dal::ParseInt(*rs.rows[r][1], okParent) : 0;
+      if (okId) parentOf[id] = parent;
+    }
+    std::unordered_set<std::int64_t> seen;
+    for (std::int64_t p = req.ParentId; p != 0 && seen.insert(p).second;) {
+      if (p == req.MenuId) return "修改菜单" + req.MenuName + "失败，上级菜单不能是自己的下级菜单";
+      auto it = parentOf.find(p);
+      if (it == parentOf.end()) break;
+      p = it->second;
+    }
+  }
+  SaveMenu menu = SaveMenu::From(req);
+  menu.MenuId = req.MenuId;
+  menu.UpdateBy = by;
+  UpdateMenu(menu);
+  return "";
+}
+
+std::string MenuService::Remove(std::int64_t menuId) {
+  if (MenuHasChildren(menuId)) return "存在子菜单，不允许删除";
+  DeleteMenu(menuId);
+  return "";
+}
+
+void MenuService::CreateMenu(const SaveMenu& m) {
+  auto now = datetime::Datetime::Now();
+  DB.Exec(kInsertMenu,
+          dal::Params{m.MenuName, m.ParentId, m.OrderNum, m.Path, m.Component, m.Query, m.RouteName,
+                      OptionalInt(m.IsFrame), OptionalInt(m.IsCache), m.MenuType,
+                      OrDefault(m.Visible, "0"), m.Perms, OrDefault(m.Icon, "#"),
+                      OrDefault(m.Status, "0"), m.CreateBy, dal::ToParam(now), dal::ToParam(now)});
+}
+
+void MenuService::UpdateMenu(const SaveMenu& m) {
+  DB.Exec(kUpdateMenu, dal::Params{m.MenuName, m.ParentId, m.OrderNum, m.Path, m.Component, m.Query,
+                                   m.RouteName, OptionalInt(m.IsFrame), OptionalInt(m.IsCache),
+                                   m.MenuType, m.Visible, m.Perms, m.Icon, m.Status, m.UpdateBy,
+                                   dal::ToParam(datetime::Datetime::Now()), m.MenuId});
+}
+
+void MenuService::DeleteMenu(std::int64_t menuId) { DB.Exec(kDeleteMenu, dal::Args(menuId)); }
 
 std::vector<std::string> MenuService::GetPermsByUserId(std::int64_t userId) {
   if (userId == model::kSuperAdminUserId) return {"*:*:*"};

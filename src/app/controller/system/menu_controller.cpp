@@ -1,0 +1,100 @@
+#include "app/controller/system/menu_controller.h"
+
+#include <charconv>
+
+#include "app/security/security.h"
+#include "app/service/system/menu_service.h"
+#include "framework/dal/db.h"
+#include "framework/response/response.h"
+
+namespace kv::controller::system {
+
+namespace {
+
+using service::system::MenuService;
+
+// A path id that is not a number counts as 0.
+std::int64_t PathId(const web::Context& c, const char* name) {
+  std::string text = c.Param(name);
+  std::int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  return (ec != std::errc() || end != text.data() + text.size()) ? 0 : v;
+}
+
+void Fail(web::Context& c, const std::string& msg) { response::NewError().SetMsg(msg).Json(c); }
+
+template <typename Req>
+bool BindBody(web::Context& c, Req& req) {
+  try {
+    req = c.BindJSON<Req>();
+    return true;
+  } catch (const std::exception& e) {
+    Fail(c, e.what());
+    return false;
+  }
+}
+
+// Runs a change; answers its refusal or database error, else success.
+template <typename F>
+void Change(web::Context& c, F&& change) {
+  try {
+    MenuService service(dal::DB());
+    std::string refused = change(service);
+    if (!refused.empty()) return Fail(c, refused);
+  } catch (const dal::DbError& e) {
+    return Fail(c, e.what());
+  }
+  response::NewSuccess().Json(c);
+}
+
+}  // namespace
+
+void MenuController::List(web::Context& c) {
+  dto::system::MenuListRequest req;
+  try {
+    req = c.BindQuery<dto::system::MenuListRequest>();
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  auto rows = MenuService(dal::DB()).GetMenuList(req.MenuName, req.Status);
+  response::NewSuccess().SetData("data", rows).Json(c);
+}
+
+void MenuController::Treeselect(web::Context& c) {
+  MenuService menus(dal::DB());
+  auto tree = MenuService::MenuSeleteToTree(menus.MenuSelect(), 0);
+  response::NewSuccess().SetData("data", tree).Json(c);
+}
+
+void MenuController::RoleMenuTreeselect(web::Context& c) {
+  MenuService menus(dal::DB());
+  auto tree = MenuService::MenuSeleteToTree(menus.MenuSelect(), 0);
+  auto checked = menus.GetMenuIdsByRoleId(PathId(c, "roleId"));
+  response::NewSuccess().SetData("menus", tree).SetData("checkedKeys", checked).Json(c);
+}
+
+void MenuController::Detail(web::Context& c) {
+  auto menu = MenuService(dal::DB()).GetMenuByMenuId(PathId(c, "menuId"));
+  response::NewSuccess().SetData("data", menu).Json(c);
+}
+
+void MenuController::Create(web::Context& c) {
+  dto::system::CreateMenuRequest req;
+  if (!BindBody(c, req)) return;
+  std::string by = security::GetAuthUserName(c);
+  Change(c, [&](MenuService& s) { return s.Create(req, by); });
+}
+
+void MenuController::Update(web::Context& c) {
+  dto::system::UpdateMenuRequest req;
+  if (!BindBody(c, req)) return;
+  std::string by = security::GetAuthUserName(c);
+  Change(c, [&](MenuService& s) { return s.Update(req, by); });
+}
+
+void MenuController::Remove(web::Context& c) {
+  std::int64_t id = PathId(c, "menuId");
+  Change(c, [&](MenuService& s) { return s.Remove(id); });
+}
+
+}  // namespace kv::controller::system

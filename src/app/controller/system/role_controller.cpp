@@ -1,0 +1,184 @@
+#include "app/controller/system/role_controller.h"
+
+#include <charconv>
+
+#include "app/model/system/sys_oper_log.h"
+#include "app/security/security.h"
+#include "app/service/system/oper_log_writer.h"
+#include "app/service/system/role_service.h"
+#include "common/excel/exporter.h"
+#include "common/utils/strconv.h"
+#include "framework/dal/db.h"
+#include "framework/response/response.h"
+
+namespace kv::controller::system {
+
+namespace {
+
+using service::system::RoleService;
+namespace oper = model::system;
+namespace ds = dto::system;
+
+// A path id that is not a number counts as 0.
+std::int64_t PathId(const web::Context& c, const char* name) {
+  std::string text = c.Param(name);
+  std::int64_t v = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  return (ec != std::errc() || end != text.data() + text.size()) ? 0 : v;
+}
+
+void Fail(web::Context& c, const std::string& msg) { response::NewError().SetMsg(msg).Json(c); }
+
+// Binds with `bind`; answers the binding error and returns false when the request does not bind.
+template <typename Req, typename B>
+bool BindOr(web::Context& c, Req& req, B&& bind) {
+  try {
+    req = bind();
+    return true;
+  } catch (const std::exception& e) {
+    Fail(c, e.what());
+    return false;
+  }
+}
+
+// Runs a change; answers its refusal or database error and returns false, or returns true.
+template <typename F>
+bool Change(web::Context& c, F&& change) {
+  try {
+    RoleService service(dal::DB());
+    std::string refused = change(service);
+    if (!refused.empty()) {
+      Fail(c, refused);
+      return false;
+    }
+  } catch (const dal::DbError& e) {
+    Fail(c, e.what());
+    return false;
+  }
+  return true;
+}
+
+std::string Join(const std::vector<std::string>& parts, const char* sep) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) out.append(i ? sep : "").append(parts[i]);
+  return out;
+}
+
+void AuthUsers(web::Context& c, bool allocated) {
+  ds::RoleAuthUserAllocatedListRequest req;
+  if (!BindOr(c, req, [&] { return c.BindQuery<ds::RoleAuthUserAllocatedListRequest>(); })) return;
+  auto page = RoleService(dal::DB()).GetUserListByRoleId(req, allocated);
+  response::NewSuccess().SetPageData(page.rows, page.total).Json(c);
+}
+
+// Grant or withdraw for the users of `userIds` (query or form).
+void AuthUserMany(web::Context& c, bool grant) {
+  ds::RoleAuthUserSelectAllRequest req;
+  if (!BindOr(c, req, [&] { return c.BindQuery<ds::RoleAuthUserSelectAllRequest>(); })) return;
+  std::vector<std::int64_t> userIds;
+  std::string error;
+  if (!utils::StringToIntSlice(req.UserIds, ",", &userIds, &error)) return Fail(c, error);
+  std::string name;
+  if (!Change(c, [&](RoleService& s) {
+        return grant ? s.Grant(req.RoleId, userIds, &name) : s.Withdraw(req.RoleId, userIds, &name);
+      })) {
+    return;
+  }
+  service::system::WriteOperLog(
+      c, grant ? "给角色[" + name + "]分配用户" : "给角色[" + name + "]取消授权",
+      oper::BusinessTypeGrant);
+  response::NewSuccess().Json(c);
+}
+
+}  // namespace
+
+void RoleController::List(web::Context& c) {
+  ds::RoleListRequest req;
+  if (!BindOr(c, req, [&] { return c.BindQuery<ds::RoleListRequest>(); })) return;
+  auto page = RoleService(dal::DB()).GetRoleList(true, req);
+  response::NewSuccess().SetPageData(page.rows, page.total).Json(c);
+}
+
+void RoleController::Detail(web::Context& c) {
+  auto role = RoleService(dal::DB()).GetRoleByRoleId(PathId(c, "roleId"));
+  response::NewSuccess().SetData("data", role).Json(c);
+}
+
+void RoleController::RoleAuthUserAllocatedList(web::Context& c) { AuthUsers(c, true); }
+
+void RoleController::RoleAuthUserUnallocatedList(web::Context& c) { AuthUsers(c, false); }
+
+void RoleController::Create(web::Context& c) {
+  ds::CreateRoleRequest req;
+  if (!BindOr(c, req, [&] { return c.BindJSON<ds::CreateRoleRequest>(); })) return;
+  std::string by = security::GetAuthUserName(c);
+  if (!Change(c, [&](RoleService& s) { return s.Create(req, by); })) return;
+  service::system::WriteOperLog(c, "新增角色[" + req.RoleName + "]", oper::BusinessTypeAdd);
+  response::NewSuccess().Json(c);
+}
+
+void RoleController::Update(web::Context& c) {
+  ds::UpdateRoleRequest req;
+  if (!BindOr(c, req, [&] { return c.BindJSON<ds::UpdateRoleRequest>(); })) return;
+  std::string by = security::GetAuthUserName(c);
+  if (!Change(c, [&](RoleService& s) { return s.Update(req, by); })) return;
+  service::system::WriteOperLog(c, "角色修改[" + req.RoleName + "]", oper::BusinessTypeEdit);
+  response::NewSuccess().Json(c);
+}
+
+void RoleController::Remove(web::Context& c) {
+  std::vector<std::int64_t> ids;
+  std::string error;
+  if (!utils::StringToIntSlice(c.Param("roleIds"), ",", &ids, &error)) return Fail(c, error);
+  std::vector<std::string> names;
+  if (!Change(c, [&](RoleService& s) { return s.Remove(ids, &names); })) return;
+  service::system::WriteOperLog(c, "删除角色[" + Join(names, ", ") + "]", oper::BusinessTypeDelete);
+  response::NewSuccess().Json(c);
+}
+
+void RoleController::ChangeStatus(web::Context& c) {
+  ds::UpdateRoleRequest req;
+  if (!BindOr(c, req, [&] { return c.BindJSON<ds::UpdateRoleRequest>(); })) return;
+  std::string by = security::GetAuthUserName(c);
+  std::string name;
+  if (!Change(c, [&](RoleService& s) { return s.ChangeStatus(req.RoleId, req.Status, by, &name); }))
+    return;
+  service::system::WriteOperLog(
+      c, "设置角色[" + name + "]的角色状态为：" + service::system::RoleStatusLogText(req.Status),
+      oper::BusinessTypeEdit);
+  response::NewSuccess().Json(c);
+}
+
+void RoleController::Export(web::Context& c) {
+  ds::RoleListRequest req;
+  if (!BindOr(c, req, [&] { return c.Bind<ds::RoleListRequest>(); })) return;
+  auto page = RoleService(dal::DB()).GetRoleList(req.Selections.empty(), req);
+  std::vector<ds::RoleExportResponse> rows;
+  rows.reserve(page.rows.size());
+  for (const auto& r : page.rows) {
+    rows.push_back({r.RoleId, r.RoleName, r.RoleSort,
+                    service::system::RoleStatusExportText(r.Status), r.Remark,
+                    r.CreateTime.String()});
+  }
+  auto ex = excel::NewExcelExporter();
+  ex.SetFileName(excel::ExportFileName("role")).SetData(std::move(rows));
+  ex.SetOptions(excel::StandardExportStyle());
+  ex.SetAutoHeadersFromStruct();
+  if (auto e = ex.ExportAndDownload(c); !e.empty()) Fail(c, e);
+}
+
+void RoleController::RoleAuthUserSelectAll(web::Context& c) { AuthUserMany(c, true); }
+
+void RoleController::RoleAuthUserCancel(web::Context& c) {
+  ds::RoleAuthUserCancelRequest req;
+  if (!BindOr(c, req, [&] { return c.BindJSON<ds::RoleAuthUserCancelRequest>(); })) return;
+  std::string name;
+  if (!Change(c, [&](RoleService& s) { return s.Withdraw(req.RoleId.Value, {req.UserId}, &name); }))
+    return;
+  service::system::WriteOperLog(c, "给角色[" + name + "]取消授权", oper::BusinessTypeGrant);
+  response::NewSuccess().Json(c);
+}
+
+void RoleController::RoleAuthUserCancelAll(web::Context& c) { AuthUserMany(c, false); }
+
+}  // namespace kv::controller::system
