@@ -265,6 +265,116 @@ test('department, settings and column title pages work against the server', { ti
   await shot(page, 'custom')
 })
 
+test('pages stay alive in their tabs: a typed filter survives a tab switch, not closing or refreshing the tab', { timeout: 90000 }, async (t) => {
+  if (!skipUnlessReady(t)) return
+  if (!admin) return t.skip('needs the sign-in test')
+  const { page } = admin
+  await page.goto(server.origin + '/index')
+  const tags = page.locator('.tags-view-container')
+  const tab = (title) => tags.locator('.tags-view-item', { hasText: title }).first()
+  const nationPath = routeOf(server, 'baseset/nation/index')
+  // The page shown once the change of pages (a leave, then an enter animation) is over: a
+  // leaving page still shows its old content for a moment.
+  const settled = () =>
+    page.waitForFunction(() => !document.querySelector('.app-main .fade-transform-leave-active, .app-main .fade-transform-enter-active'))
+  const filterValue = async () => {
+    await settled()
+    return page.locator('.dictionary-page').getByPlaceholder('请输入民族类型').inputValue()
+  }
+  const typeFilter = async (text) => {
+    await settled()
+    await page.locator('.dictionary-page').getByPlaceholder('请输入民族类型').fill(text)
+  }
+  const showTab = async (title, path) => {
+    await tab(title).click()
+    await page.waitForURL((u) => u.pathname === path)
+  }
+
+  await openFromSidebar(page, 'baseset/nation/index')
+  await typeFilter('回')
+  await openFromSidebar(page, 'baseset/department/index')
+  await page.locator('.department-page').waitFor()
+  await showTab('民族类型', nationPath)
+  assert.equal(await filterValue(), '回')
+  await shot(page, 'tab-kept')
+
+  await tab('民族类型').locator('.tag-close').click()
+  await page.waitForURL((u) => u.pathname !== nationPath)
+  assert.equal(await tab('民族类型').count(), 0)
+  await settled()
+  await openFromSidebar(page, 'baseset/nation/index')
+  assert.equal(await filterValue(), '')
+
+  await typeFilter('满')
+  await tab('民族类型').click({ button: 'right' })
+  await page.locator('.contextmenu li', { hasText: '刷新页面' }).click()
+  // The tab opens anew through the redirect page: the old content goes.
+  await page.waitForFunction(() => document.querySelector('.dictionary-page input')?.value === '')
+  assert.equal(new URL(page.url()).pathname, nationPath)
+  assert.equal(await filterValue(), '')
+  // The refreshed page is kept again.
+  await typeFilter('藏')
+  await showTab('部门设置', routeOf(server, 'baseset/department/index'))
+  await settled()
+  await showTab('民族类型', nationPath)
+  assert.equal(await filterValue(), '藏')
+})
+
+test('both menus: the top bar lists the top-level entries, the side menu the children of the chosen one', { timeout: 90000 }, async (t) => {
+  if (!skipUnlessReady(t)) return
+  if (!admin) return t.skip('needs the sign-in test')
+  const { page } = admin
+  const dirName = (component) => server.sql(`SELECT menu_name FROM sys_menu WHERE menu_id = ${menuChain(server, component).at(-1)};`).trim()
+  const basesetName = dirName('baseset/nation/index')
+  const systemName = dirName('system/user/index')
+  const topRows = server.sql("SELECT menu_name, menu_id FROM sys_menu WHERE parent_id = 0 AND status = '0' AND visible = '0' AND menu_type IN ('M','C');", { json: true })
+  const seedTops = topRows.filter(([, id]) => Number(id) < 990000).map(([n]) => n)
+  const allTops = topRows.map(([n]) => n)
+  try {
+    await page.goto(server.origin + '/index')
+    await page.locator('.avatar-container').click()
+    await page.locator('.el-dropdown-menu__item', { hasText: '布局设置' }).click()
+    const drawer = page.locator('.el-drawer', { hasText: '布局设置' })
+    await drawer.locator('.el-radio', { hasText: '混合菜单' }).click()
+    await drawer.getByRole('button', { name: '保存配置' }).click()
+    await toast(page, '布局设置已保存').waitFor()
+
+    const top = page.locator('.navbar .top-nav-menu')
+    const side = page.locator('.sidebar-container')
+    const topTitles = async () => (await top.locator(':scope > .el-menu-item').allInnerTexts()).map((s) => s.trim())
+    // The menu fits its entries to the width once it is laid out.
+    await page.waitForFunction((n) => document.querySelectorAll('.navbar .top-nav-menu > .el-menu-item').length >= n, seedTops.length)
+    const shown = await topTitles()
+    for (const name of seedTops) assert.ok(shown.includes(name), `top bar lacks ${name}: ${shown.join(', ')}`)
+    for (const name of shown) assert.ok(allTops.includes(name), `top bar shows ${name}, which is no top-level entry`)
+    assert.equal(await top.locator('.el-sub-menu__title', { hasText: systemName }).count(), 0)
+    await shot(page, 'both-menus-top')
+
+    await top.locator('.el-menu-item', { hasText: basesetName }).click()
+    await page.waitForURL((u) => u.pathname.startsWith(routeOf(server, 'baseset/department/index').replace(/[^/]+$/, '')))
+    await side.locator('.el-menu-item', { hasText: '民族类型' }).waitFor()
+    await side.locator('.el-menu-item', { hasText: '部门设置' }).waitFor()
+    await shot(page, 'both-menus')
+    assert.equal(await side.locator('.el-menu-item', { hasText: '用户管理' }).count(), 0, await side.innerText())
+
+    await top.locator('.el-menu-item', { hasText: systemName }).click()
+    await page.waitForURL((u) => u.pathname.startsWith(routeOf(server, 'system/user/index').replace(/[^/]+$/, '')))
+    await side.locator('.el-menu-item', { hasText: '用户管理' }).waitFor()
+    assert.equal(await side.locator('.el-menu-item', { hasText: '民族类型' }).count(), 0)
+    assert.match(await top.locator('.el-menu-item', { hasText: systemName }).getAttribute('class'), /is-active/)
+
+    // A page outside the menu keeps the side menu of the directory chosen before.
+    await page.locator('.tags-view-item', { hasText: '首页' }).click()
+    await page.waitForURL((u) => u.pathname === '/index')
+    await side.locator('.el-menu-item', { hasText: '用户管理' }).waitFor()
+    await side.locator('.el-menu-item', { hasText: '用户管理' }).click()
+    await page.waitForURL((u) => u.pathname === routeOf(server, 'system/user/index'))
+  } finally {
+    await page.evaluate(() => localStorage.removeItem('layout-setting-kvrsda'))
+    await page.goto(server.origin + '/index')
+  }
+})
+
 async function routesMissing(routes) {
   const missing = []
   for (const [m, r] of routes) if (!(await server.hasRoute(m, r))) missing.push(`${m} ${r}`)

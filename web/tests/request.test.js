@@ -26,6 +26,14 @@ vi.mock('file-saver', () => ({ saveAs: ui.saveAs }))
 import service, { download, isRelogin, setReloginAction } from '@/utils/request'
 import { setToken, removeToken } from '@/utils/auth'
 import { login } from '@/api/login'
+import { uploadAvatar } from '@/api/system/user'
+import { uploadBackground } from '@/api/system/setting'
+
+function pictureForm(field) {
+  const form = new FormData()
+  form.append(field, new Blob([new Uint8Array([0x89, 0x50, 0x4e, 0x47])], { type: 'image/png' }), 'avatar.png')
+  return form
+}
 
 let calls = []
 let reply = () => ({ code: 200, msg: '成功' })
@@ -70,6 +78,15 @@ describe('request conventions', () => {
   it('sends JSON bodies as application/json;charset=utf-8', async () => {
     await service({ url: '/system/user', method: 'post', data: { a: 1 } })
     expect(String(calls[0].headers['Content-Type'])).toBe('application/json;charset=utf-8')
+  })
+
+  it.each([
+    ['the own avatar', () => uploadAvatar(pictureForm('avatarfile'))],
+    ['the background picture', () => uploadBackground(pictureForm('file'))]
+  ])('uploads %s as multipart, not as JSON text', async (_, send) => {
+    await send()
+    expect(calls[0].data).toBeInstanceOf(FormData)
+    expect(String(calls[0].headers['Content-Type'] || '')).not.toMatch(/json/)
   })
 })
 

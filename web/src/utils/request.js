@@ -37,6 +37,11 @@ service.interceptors.request.use((config) => {
   if (!config.baseURL && config.url && !/^http/.test(config.url)) {
     config.url = resolveRequestUrl(config.url, readBaseUrl())
   }
+  // A multipart body must not go out under the JSON default: axios would turn the FormData into
+  // JSON text. Without the header the browser writes the multipart type with its boundary.
+  if (typeof FormData !== 'undefined' && config.data instanceof FormData) {
+    config.headers.delete('Content-Type')
+  }
   const token = getToken()
   if (token && config.isToken !== false) {
     config.headers['Authorization'] = 'Bearer ' + token

@@ -12,6 +12,7 @@ import {
   uniqueNames,
   withoutHttp
 } from './routeBuilder'
+import { topEntries, sideDirectory, sideRoutes } from '@/layout/navRules'
 
 const modules = import.meta.glob('../../views/**/*.vue')
 
@@ -45,16 +46,33 @@ const usePermissionStore = defineStore('permission', {
     addRoutes: [],
     defaultRoutes: [],
     topbarRouters: [],
-    sidebarRouters: []
+    sidebarRouters: [],
+    // With both menus: the top-level directory whose children the side menu shows.
+    sideTop: ''
   }),
+  getters: {
+    topEntries: (state) => topEntries(state.topbarRouters),
+    mixedSidebarRouters() {
+      return sideRoutes(this.topEntries, this.sideTop)
+    }
+  },
   actions: {
+    followRoute(path) {
+      this.sideTop = sideDirectory(this.topEntries, path, this.sideTop)
+    },
+    showSideOf(dirPath) {
+      this.sideTop = dirPath
+    },
     async generateRoutes() {
       const res = await getRouters()
       const data = Array.isArray(res.data) ? res.data : []
       const sidebarRoutes = filterAsyncRouter(clone(data), { components, loadView })
-      const rewriteRoutes = uniqueNames(
-        filterAsyncRouter(withoutHttp(clone(data)), { components, loadView, rewrite: true })
-      )
+      // Names are made distinct first: the router copy's views take their route's name.
+      const rewriteRoutes = filterAsyncRouter(uniqueNames(withoutHttp(clone(data))), {
+        components,
+        loadView,
+        rewrite: true
+      })
       const defaultRoutes = filterAsyncRouter(clone(data), { components, loadView })
       const allowed = filterDynamicRoutes(dynamicRoutes, checkPermi, checkRole)
       allowed.forEach((route) => router.addRoute(route))

@@ -3,14 +3,16 @@
 
 export const isHttp = (path) => /^https?:\/\//.test(String(path || ''))
 
-// `components` maps the special names and `loadView` finds a view by its path.
+// `components` maps the special names and `loadView` finds a view by its path. The router copy
+// (`rewrite`) gives each view its route's name, so that names are distinct beforehand.
 export function filterAsyncRouter(routes, { components, loadView, rewrite = false }) {
   return (routes || []).map((input) => {
     const route = { ...input, meta: input.meta ? { ...input.meta } : undefined }
     if (rewrite && Array.isArray(route.children)) route.children = flattenChildren(route.children)
     if (typeof route.component === 'string' && route.component) {
       const name = route.component
-      route.component = Object.prototype.hasOwnProperty.call(components, name) ? components[name] : loadView(name)
+      if (Object.prototype.hasOwnProperty.call(components, name)) route.component = components[name]
+      else route.component = rewrite ? namedView(loadView(name), route.name) : loadView(name)
     } else if (!route.component) {
       route.component = components.Layout
     }
@@ -23,6 +25,32 @@ export function filterAsyncRouter(routes, { components, loadView, rewrite = fals
     }
     return route
   })
+}
+
+// Open tabs keep their pages alive by name: keep-alive compares the rendered component's name
+// with the route names of the tabs, so a view shown for a route carries that route's name. Each
+// route gets its own named copy of the view (two menu rows may show the same view); lazy views
+// are named when they load.
+export function namedView(view, name) {
+  if (!name) return view
+  if (typeof view === 'function') {
+    let loading = null
+    return () => {
+      loading ||= Promise.resolve(view()).then(
+        (mod) => withName(mod && mod.default ? mod.default : mod, name),
+        (err) => {
+          loading = null
+          throw err
+        }
+      )
+      return loading
+    }
+  }
+  return withName(view, name)
+}
+
+function withName(component, name) {
+  return component && typeof component === 'object' ? { ...component, name } : component
 }
 
 // Children of "ParentView" rows join their grandparent with the joined path.
