@@ -15,10 +15,10 @@
 
 namespace {
 
-using accesstest::Api;
-using accesstest::json;
 using kv::router::GuardKind;
 using kv::router::RoutePermissions;
+using kvtest::Api;
+using nlohmann::json;
 
 // Each entry's guard is mounted at /api/probe/<index> in front of a handler that says "ran".
 void RegisterProbes(kv::web::Engine& e) {
@@ -34,21 +34,14 @@ void RegisterProbes(kv::web::Engine& e) {
   }
 }
 
-class Guards : public ::testing::Test {
+class Guards : public kvtest::ServerTest {
  protected:
-  static void SetUpTestSuite() {
-    kvtest::Env::Get();
-    app_ = new kvtest::AppServer(&RegisterProbes);
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-  }
+  static void SetUpTestSuite() { StartServer(&RegisterProbes); }
   void SetUp() override {
     kvtest::Env::Get().Sql(accesstest::kPeople);
-    admin_ = Api(app_, accesstest::TokenFor(1, "admin"));
-    clerk_ = Api(app_, accesstest::TokenFor(2, "clerk"));
-    nobody_ = Api(app_, accesstest::TokenFor(3, "nobody"));
+    admin_ = As(1, "admin");
+    clerk_ = As(2, "clerk");
+    nobody_ = As(3, "nobody");
   }
   static json Probe(const Api& who, std::size_t i, const httplib::Params& fields = {}) {
     return who.FormJson("POST", "/api/probe/" + std::to_string(i), fields);
@@ -56,10 +49,8 @@ class Guards : public ::testing::Test {
   static bool Ran(const json& j) { return j["code"] == 200 && j["msg"] == "ran"; }
   static bool Refused(const json& j) { return j["code"] == 601 && j["msg"] == "权限不足"; }
 
-  static kvtest::AppServer* app_;
   Api admin_, clerk_, nobody_;
 };
-kvtest::AppServer* Guards::app_ = nullptr;
 
 TEST(RouteTable, EntriesAreUniqueAndWellFormed) {
   const auto& table = RoutePermissions();

@@ -8,13 +8,14 @@
 
 namespace {
 
-using accesstest::Api;
-using accesstest::Count;
-using accesstest::json;
-using accesstest::Text;
 using kv::dto::system::MenuListResponse;
 using kv::dto::system::MenuMetaTreeResponse;
 using kv::service::system::MenuService;
+using kvtest::Api;
+using kvtest::Count;
+using kvtest::MenuRow;
+using kvtest::Text;
+using nlohmann::json;
 
 // A small tree of its own (ids 9000+): directory 9001 with pages 9002 and 9003, 9004 below 9002,
 // a disabled directory 9005 with an enabled child 9006.
@@ -30,20 +31,12 @@ INSERT INTO sys_menu (menu_id, menu_name, parent_id, order_num, path, component,
 ALTER TABLE sys_menu AUTO_INCREMENT = 9500;
 )SQL";
 
-class Menus : public ::testing::Test {
+class Menus : public kvtest::ServerTest {
  protected:
-  static void SetUpTestSuite() {
-    kvtest::Env::Get();
-    app_ = new kvtest::AppServer(&kv::router::Register);
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-  }
   void SetUp() override {
     kvtest::Env::Get().Sql(accesstest::kPeople);
     kvtest::Env::Get().Sql(kTree);
-    admin_ = Api(app_, accesstest::TokenFor(1, "admin"));
+    admin_ = As(1, "admin");
   }
   static json Node(const json& tree, std::int64_t id) {
     for (const auto& n : tree) {
@@ -53,10 +46,8 @@ class Menus : public ::testing::Test {
     }
     return nullptr;
   }
-  static kvtest::AppServer* app_;
   Api admin_;
 };
-kvtest::AppServer* Menus::app_ = nullptr;
 
 TEST_F(Menus, CreateChecksNameUnderTheSameParentAndFillsDefaults) {
   // Same name as 9002 but below another parent: accepted.
@@ -200,7 +191,7 @@ TEST_F(Menus, SelectionTreesAndARolesTicks) {
 }
 
 TEST_F(Menus, ListNeedsItsPermissionAndReadsNeedOnlySignIn) {
-  Api clerk(app_, accesstest::TokenFor(2, "clerk"));
+  Api clerk(app_, kvtest::TokenFor(2, "clerk"));
   EXPECT_EQ(clerk.Get("/api/system/menu/list")["code"], 601);
   EXPECT_EQ(clerk.Get("/api/system/menu/9002")["code"], 200);
   EXPECT_EQ(clerk.Get("/api/system/menu/treeselect")["code"], 200);
@@ -212,22 +203,6 @@ TEST_F(Menus, ListNeedsItsPermissionAndReadsNeedOnlySignIn) {
 }
 
 // ---- the route tree --------------------------------------------------------------------------
-
-MenuListResponse Row(std::int64_t id, std::int64_t parent, const char* type, const char* path,
-                     const char* component = "", std::int64_t isFrame = 1,
-                     const char* routeName = "") {
-  MenuListResponse m;
-  m.MenuId = id;
-  m.ParentId = parent;
-  m.MenuType = type;
-  m.Path = path;
-  m.Component = component;
-  m.IsFrame = isFrame;
-  m.RouteName = routeName;
-  m.MenuName = "m" + std::to_string(id);
-  m.Visible = "0";
-  return m;
-}
 
 // One route record, flattened to the fields the cases name.
 struct Shape {
@@ -270,42 +245,42 @@ TEST(RouteTree, RecordsOfEachKindOfEntry) {
   };
   std::vector<Case> cases = {
       {"top-level directory with content",
-       {Row(1, 0, "M", "system"), Row(2, 1, "C", "user", "system/user/index")},
+       {MenuRow(1, 0, "M", "system"), MenuRow(2, 1, "C", "user", "system/user/index")},
        {"System", "/system", "Layout", true, "noRedirect", "", false, 1},
        Shape{"User", "user", "system/user/index", false, "", "", false, -1}},
       {"second-level directory without component, with children",
-       {Row(1, 0, "M", "system"), Row(3, 1, "M", "log"),
-        Row(4, 3, "C", "operlog", "system/operlog/index")},
+       {MenuRow(1, 0, "M", "system"), MenuRow(3, 1, "M", "log"),
+        MenuRow(4, 3, "C", "operlog", "system/operlog/index")},
        {"System", "/system", "Layout", true, "noRedirect", "", false, 1},
        Shape{"Log", "log", "ParentView", true, "noRedirect", "", false, 1}},
       {"top-level page",
-       {cached(Row(1, 0, "C", "index", "dashboard/index"))},
+       {cached(MenuRow(1, 0, "C", "index", "dashboard/index"))},
        {"", "/", "Layout", false, "", "", true, 1},
        Shape{"Index", "index", "dashboard/index", false, "", "", true, -1}},
       {"top-level inner link",
-       {cached(Row(1, 0, "M", "https://a.b"))},
+       {cached(MenuRow(1, 0, "M", "https://a.b"))},
        {"Https://a.b", "/", "Layout", false, "", "", false, 1},
        Shape{"Https://a.b", "a/b", "InnerLink", false, "", "https://a.b", false, -1}},
       {"top-level external link",
-       {Row(1, 0, "M", "https://a.b", "", 0)},
+       {MenuRow(1, 0, "M", "https://a.b", "", 0)},
        {"Https://a.b", "https://a.b", "Layout", false, "", "", false, -1},
        std::nullopt},
       {"inner link below the top",
-       {Row(1, 0, "M", "sys"), Row(2, 1, "C", "http://www.x.cn:81/a.html")},
+       {MenuRow(1, 0, "M", "sys"), MenuRow(2, 1, "C", "http://www.x.cn:81/a.html")},
        {"Sys", "/sys", "Layout", true, "noRedirect", "", false, 1},
        Shape{"Http://www.x.cn:81/a.html", "x/cn/81/a/html", "InnerLink", false, "", "", false, -1}},
       {"external link below the top",
-       {Row(1, 0, "M", "sys"), Row(2, 1, "C", "https://out.example.com", "", 0)},
+       {MenuRow(1, 0, "M", "sys"), MenuRow(2, 1, "C", "https://out.example.com", "", 0)},
        {"Sys", "/sys", "Layout", true, "noRedirect", "", false, 1},
        Shape{"Https://out.example.com", "https://out.example.com", "Layout", false, "", "", false,
              -1}},
       {"route name wins over the path",
-       {Row(1, 0, "M", "sys"), Row(2, 1, "C", "user", "v/u", 1, "myUser")},
+       {MenuRow(1, 0, "M", "sys"), MenuRow(2, 1, "C", "user", "v/u", 1, "myUser")},
        {"Sys", "/sys", "Layout", true, "noRedirect", "", false, 1},
        Shape{"MyUser", "user", "v/u", false, "", "", false, -1}},
       {"directory without children and a page with buttons show no children",
-       {Row(1, 0, "M", "empty"), Row(2, 0, "M", "sys"), Row(3, 2, "C", "p", "v/p"),
-        Row(4, 3, "C", "q", "v/q")},
+       {MenuRow(1, 0, "M", "empty"), MenuRow(2, 0, "M", "sys"), MenuRow(3, 2, "C", "p", "v/p"),
+        MenuRow(4, 3, "C", "q", "v/q")},
        {"Empty", "/empty", "Layout", false, "", "", false, -1},
        std::nullopt},
   };

@@ -12,12 +12,12 @@
 
 namespace {
 
-using accesstest::Api;
-using accesstest::Count;
-using accesstest::json;
-using accesstest::LastOperLog;
-using accesstest::Text;
-using accesstest::Texts;
+using kvtest::Api;
+using kvtest::Count;
+using kvtest::LastOperLog;
+using kvtest::Text;
+using kvtest::Texts;
+using nlohmann::json;
 
 // Roles 2 clerks (clerk), 5 archivists (enabled, sort 5), 6 auditors (disabled), 7 temps; users
 // 4 ann and 5 ben without roles, 6 cat holding a deleted role 99.
@@ -33,20 +33,12 @@ INSERT INTO sys_user_role VALUES (6, 99), (4, 5), (5, 5);
 INSERT INTO sys_role_menu VALUES (5, 100), (5, 200);
 )SQL";
 
-class Roles : public ::testing::Test {
+class Roles : public kvtest::ServerTest {
  protected:
-  static void SetUpTestSuite() {
-    kvtest::Env::Get();
-    app_ = new kvtest::AppServer(&kv::router::Register);
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-  }
   void SetUp() override {
     kvtest::Env::Get().Sql(accesstest::kPeople);
     kvtest::Env::Get().Sql(kRoles);
-    admin_ = Api(app_, accesstest::TokenFor(1, "admin"));
+    admin_ = As(1, "admin");
   }
   static std::vector<std::int64_t> Ids(const json& rows, const char* key) {
     std::vector<std::int64_t> out;
@@ -57,10 +49,8 @@ class Roles : public ::testing::Test {
     return Texts("SELECT menu_id FROM sys_role_menu WHERE role_id = " + std::to_string(roleId) +
                  " ORDER BY menu_id");
   }
-  static kvtest::AppServer* app_;
   Api admin_;
 };
-kvtest::AppServer* Roles::app_ = nullptr;
 
 TEST_F(Roles, ListFiltersPagingAndSelections) {
   struct Case {
@@ -290,7 +280,7 @@ TEST_F(Roles, GrantCancelAndCancelAll) {
 }
 
 TEST_F(Roles, AGrantReachesInfoRoutesAndGuardsAtOnce) {
-  Api nobody(app_, accesstest::TokenFor(3, "nobody"));
+  Api nobody(app_, kvtest::TokenFor(3, "nobody"));
   EXPECT_EQ(nobody.Get("/api/getInfo")["permissions"], json::array());
   EXPECT_EQ(nobody.Get("/api/getRouters")["data"], json::array());
   EXPECT_EQ(nobody.Get("/api/system/role/list?pageNum=1&pageSize=10")["code"], 601);
@@ -364,11 +354,11 @@ TEST_F(Roles, ExportWorkbook) {
   EXPECT_EQ(picked.Cell(header + 2, 3), "未知");
 
   // No template here: the role export needs its permission whatever isTemplate says.
-  Api nobody(app_, accesstest::TokenFor(3, "nobody"));
+  Api nobody(app_, kvtest::TokenFor(3, "nobody"));
   json refused = nobody.FormJson("POST", "/api/system/role/export", {{"isTemplate", "true"}});
   EXPECT_EQ(refused["code"], 601);
   accesstest::GrantToRole(2, "system:role:export");
-  Api clerk(app_, accesstest::TokenFor(2, "clerk"));
+  Api clerk(app_, kvtest::TokenFor(2, "clerk"));
   auto ok = clerk.Form("POST", "/api/system/role/export", {{"selections", "all"}});
   EXPECT_EQ(ok->get_header_value("Content-Type").find("json"), std::string::npos);
 }

@@ -218,12 +218,11 @@ TEST_F(Seed, ShapeOfTheTree) {
   EXPECT_EQ(inbox, std::vector<std::string>{"system/myannountcement/index"});
 
   // The default role holds every entry but 102.
-  EXPECT_EQ(accesstest::Count("SELECT COUNT(*) FROM sys_menu m LEFT JOIN sys_role_menu rm ON "
-                              "rm.menu_id = m.menu_id AND rm.role_id = 1 WHERE rm.role_id IS NULL"),
+  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM sys_menu m LEFT JOIN sys_role_menu rm ON "
+                          "rm.menu_id = m.menu_id AND rm.role_id = 1 WHERE rm.role_id IS NULL"),
             1);
-  EXPECT_EQ(
-      accesstest::Count("SELECT COUNT(*) FROM sys_role_menu WHERE role_id = 1 AND menu_id = 102"),
-      0);
+  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM sys_role_menu WHERE role_id = 1 AND menu_id = 102"),
+            0);
 }
 
 // Full paths of the route tree's pages, as the front end's router would join them.

@@ -9,11 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/dto/system/user.h"
-#include "app/token/token.h"
 #include "config/config.h"
 #include "framework/dal/db.h"
-#include "support/harness.h"
+#include "support/api_support.h"
 
 namespace {
 
@@ -43,37 +41,21 @@ INSERT INTO sys_role_menu (role_id, menu_id) VALUES (2, 9001), (2, 9002), (2, 90
   (4, 9001), (4, 9002), (4, 9003);
 )SQL";
 
-std::string TokenFor(std::int64_t userId, const std::string& userName) {
-  auto claims = kv::token::GetClaims();
-  if (!claims) return "";
-  kv::dto::system::UserTokenResponse user;
-  user.UserId = userId;
-  user.UserName = userName;
-  user.NickName = userName;
-  user.Status = "0";
-  auto token = kv::token::GenerateToken(*claims.value, user);
-  return token ? *token.value : "";
-}
-
-class CommonApi : public ::testing::Test {
+class CommonApi : public kvtest::ServerTest {
  protected:
   static void SetUpTestSuite() {
     kvtest::Env::Get();
     kv::config::Data.services.geoUrls.clear();
-    app_ = new kvtest::AppServer();
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
+    StartServer();
   }
   void SetUp() override {
     kvtest::Env::Get().Sql(kUsers);
     work_ = fs::path(kvtest::Env::Get().WorkDir());
     Files();
-    admin_ = TokenFor(1, "admin");
-    keeper_ = TokenFor(2, "keeper");
-    clerk_ = TokenFor(3, "clerk");
-    idle_ = TokenFor(4, "idle");
+    admin_ = kvtest::TokenFor(1, "admin");
+    keeper_ = kvtest::TokenFor(2, "keeper");
+    clerk_ = kvtest::TokenFor(3, "clerk");
+    idle_ = kvtest::TokenFor(4, "idle");
     ASSERT_FALSE(admin_.empty());
   }
   // The same files for every case: pictures, a dump, a file beside the folders and links.
@@ -115,12 +97,9 @@ class CommonApi : public ::testing::Test {
     return kvtest::Json(app_->Client().Get(target, Auth(token, extra)));
   }
 
-  static kvtest::AppServer* app_;
   fs::path work_;
   std::string admin_, keeper_, clerk_, idle_;
 };
-
-kvtest::AppServer* CommonApi::app_ = nullptr;
 
 // One client path and what the three file routes make of it, as the clerk (no permissions).
 struct PathCase {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <sstream>
 
-#include "app/token/token.h"
 #include "config/config.h"
+#include "support/api_support.h"
 
 namespace dicttest {
 
@@ -26,15 +26,9 @@ const char* kTables[] = {"educational_set", "jobtitle_set",     "major_set",    
                          "resignation_set", "trade_set",        "baseinfo",        "sys_oper_log"};
 
 std::string SessionFor(std::int64_t userId, const std::string& userName) {
-  auto claims = kv::token::GetClaims();
-  if (!claims) throw std::runtime_error(claims.error);
-  kv::dto::system::UserTokenResponse user;
-  user.UserId = userId;
-  user.UserName = userName;
-  user.Status = "0";
-  auto token = kv::token::GenerateToken(*claims.value, user);
-  if (!token) throw std::runtime_error(token.error);
-  return *token.value;
+  std::string token = kvtest::TokenFor(userId, userName);
+  if (token.empty()) throw std::runtime_error("cannot make a session for " + userName);
+  return token;
 }
 
 httplib::Headers Auth(const std::string& token) {

@@ -33,6 +33,16 @@ struct Item {
       dal::Field{&Item::Parent, "parent_id", "parentId"}, dal::Field{&Item::Note, "", "note"});
 };
 
+// Records derived from Item's declaration: a row of three of its fields in an order of its
+// own, and a body of three of its fields by JSON key only.
+struct ItemRow : Item {
+  static constexpr auto kFields = dal::Pick(Item::kFields, &Item::Parent, &Item::Id, &Item::Name);
+};
+struct ItemBody : Item {
+  static constexpr auto kFields =
+      dal::JsonOnly(dal::Pick(Item::kFields, &Item::Id, &Item::Name, &Item::Note));
+};
+
 class Store : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -81,6 +91,47 @@ TEST_F(Store, RecordRoundTrip) {
   auto again = dal::FindById<Item>(db, id);
   EXPECT_EQ(again->Name, "乙");
   EXPECT_EQ(*again->Parent, 9);
+}
+
+TEST_F(Store, PickedAndJsonOnlyFieldsComeFromTheModel) {
+  using RowMeta = dal::Meta<ItemRow>;
+  ASSERT_EQ(RowMeta::N, 3u);
+  EXPECT_EQ(RowMeta::ColumnList(), "`parent_id`,`id`,`name`");  // the order of the members named
+  EXPECT_EQ(RowMeta::Fields()[0].json, "parentId");
+  EXPECT_EQ(RowMeta::Fields()[1].flags, dal::kPrimaryKey | dal::kAuto);
+  EXPECT_EQ(RowMeta::ColumnOfJson("parentId"), "parent_id");
+
+  auto& db = dal::DB();
+  Item a;
+  a.Name = "picked";
+  a.Amount = *Decimal::Parse("3.50");
+  a.Day = *kv::datetime::TimePoint::Local(2024, 3, 5);
+  a.Parent = 7;
+  std::int64_t id = dal::Insert(db, a);
+  // Every column read, only the picked ones filled.
+  auto rows = dal::ReadAll<ItemRow>(db.Query("SELECT * FROM t_item WHERE id = ?", dal::Args(id)));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Id, id);
+  EXPECT_EQ(rows[0].Name, "picked");
+  EXPECT_EQ(rows[0].Parent.value_or(0), 7);
+  EXPECT_TRUE(rows[0].Day.IsZero());
+  EXPECT_EQ(nlohmann::json(rows[0]),
+            nlohmann::json::parse(R"({"parentId":7,"id":)" + std::to_string(id) +
+                                  R"(,"name":"picked"})"));
+
+  using BodyMeta = dal::Meta<ItemBody>;
+  EXPECT_EQ(BodyMeta::ColumnList(), "");
+  EXPECT_EQ(BodyMeta::ColumnOfJson("name"), "");  // no request key reaches SQL
+  EXPECT_EQ(BodyMeta::PrimaryKey(), -1);
+  auto body =
+      nlohmann::json::parse(R"({"id":5,"name":"n","note":"x","parentId":9})").get<ItemBody>();
+  EXPECT_EQ(body.Id, 5);
+  EXPECT_EQ(body.Name, "n");
+  EXPECT_EQ(body.Note, "x");
+  EXPECT_FALSE(body.Parent.has_value());  // not a key of the body
+  auto none = dal::ReadAll<ItemBody>(db.Query("SELECT * FROM t_item WHERE id = ?", dal::Args(id)));
+  ASSERT_EQ(none.size(), 1u);
+  EXPECT_EQ(none[0].Name, "");  // columns dropped: a row fills nothing
 }
 
 TEST_F(Store, ZeroDatesAreNull) {

@@ -11,11 +11,11 @@
 
 namespace {
 
+using kvtest::Api;
+using kvtest::Count;
+using kvtest::LastOperLog;
+using kvtest::Text;
 using nlohmann::json;
-using reftest::Api;
-using reftest::Count;
-using reftest::LastOperLog;
-using reftest::Text;
 
 // Row 3 (baseinfo name) and 11, 13 (contract import headers) have fixed titles; leave's rows 20
 // and 22 carry edited titles.
@@ -35,20 +35,12 @@ INSERT INTO fieldshow (id, t_name, field_name, f_name, is_show, f_width, index_i
   (22, 'leave', 'name', '员工', 1, 90, 3, 'center', 1, '人员');
 )SQL";
 
-class Columns : public ::testing::Test {
+class Columns : public kvtest::ServerTest {
  protected:
-  static void SetUpTestSuite() {
-    kvtest::Env::Get();
-    app_ = new kvtest::AppServer();
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-  }
   void SetUp() override {
     kvtest::Env::Get().Sql(std::string(reftest::kClerkSetup) + kColumns);
-    admin_ = Api(app_, reftest::TokenFor(1, "admin"));
-    clerk_ = Api(app_, reftest::TokenFor(2, "clerk"));
+    admin_ = As(1, "admin");
+    clerk_ = As(2, "clerk");
   }
   static std::vector<std::int64_t> Ids(const json& rows) {
     std::vector<std::int64_t> ids;
@@ -61,11 +53,8 @@ class Columns : public ::testing::Test {
   static std::string Places() {
     return Text("SELECT GROUP_CONCAT(CONCAT(id, '=', index_id) ORDER BY id) FROM fieldshow");
   }
-  static kvtest::AppServer* app_;
   Api admin_, clerk_;
 };
-
-kvtest::AppServer* Columns::app_ = nullptr;
 
 TEST_F(Columns, ListByTableOrAllInterleavedByPlace) {
   json j = admin_.Get("/api/system/custom/listCustomNoPermission?tName=contracts");

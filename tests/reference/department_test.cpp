@@ -10,11 +10,11 @@ namespace {
 
 using kv::dto::baseset::DepartmentTreeResponse;
 using kv::service::baseset::DepartmentService;
+using kvtest::Api;
+using kvtest::Count;
+using kvtest::LastOperLog;
+using kvtest::Text;
 using nlohmann::json;
-using reftest::Api;
-using reftest::Count;
-using reftest::LastOperLog;
-using reftest::Text;
 
 // 100 top; 101 技术部 (order 2) with child 103 开发组; 102 财务部 (order 1).
 constexpr const char* kTree = R"SQL(
@@ -28,31 +28,20 @@ DELETE FROM baseinfo;
 DELETE FROM sys_oper_log;
 )SQL";
 
-class Departments : public ::testing::Test {
+class Departments : public kvtest::ServerTest {
  protected:
-  static void SetUpTestSuite() {
-    kvtest::Env::Get();
-    app_ = new kvtest::AppServer();
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-  }
   void SetUp() override {
     kvtest::Env::Get().Sql(std::string(reftest::kClerkSetup) + kTree);
-    admin_ = Api(app_, reftest::TokenFor(1, "admin"));
-    clerk_ = Api(app_, reftest::TokenFor(2, "clerk"));
+    admin_ = As(1, "admin");
+    clerk_ = As(2, "clerk");
   }
   static std::vector<std::int64_t> Ids(const json& rows) {
     std::vector<std::int64_t> ids;
     for (const auto& r : rows) ids.push_back(r["deptId"]);
     return ids;
   }
-  static kvtest::AppServer* app_;
   Api admin_, clerk_;
 };
-
-kvtest::AppServer* Departments::app_ = nullptr;
 
 TEST_F(Departments, TreeNestsRowsInOrderAndLeavesHaveEmptyChildren) {
   DepartmentService svc(kv::dal::DB());

@@ -13,11 +13,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kvtest::Api;
+using kvtest::Count;
+using kvtest::LastOperLog;
+using kvtest::Text;
 using nlohmann::json;
-using reftest::Api;
-using reftest::Count;
-using reftest::LastOperLog;
-using reftest::Text;
 
 constexpr const char* kEmpty = R"SQL(
 DELETE FROM baseset;
@@ -57,32 +57,21 @@ void Touch(const fs::path& p) {
   std::ofstream(p) << "x";
 }
 
-class Settings : public ::testing::Test {
+class Settings : public kvtest::ServerTest {
  protected:
-  static void SetUpTestSuite() {
-    kvtest::Env::Get();
-    app_ = new kvtest::AppServer();
-  }
-  static void TearDownTestSuite() {
-    delete app_;
-    app_ = nullptr;
-  }
   void SetUp() override {
     kvtest::Env::Get().Sql(kEmpty);
     kv::config::Data.kvsoft.domain = "127.0.0.1";
-    admin_ = Api(app_, reftest::TokenFor(1, "admin"));
+    admin_ = As(1, "admin");
     work_ = fs::path(kvtest::Env::Get().WorkDir());
     fs::remove_all(work_ / "upFiles" / "background");
   }
   static std::string Row(const std::string& columns) {
     return Text("SELECT CONCAT_WS('|', " + columns + ") FROM baseset ORDER BY id LIMIT 1");
   }
-  static kvtest::AppServer* app_;
   Api admin_;
   fs::path work_;
 };
-
-kvtest::AppServer* Settings::app_ = nullptr;
 
 TEST_F(Settings, ReadOfAnEmptyTableAnswersTheDefaultsAndStoresNothing) {
   json j = admin_.Get("/api/system/setting/info");
@@ -146,7 +135,7 @@ TEST_F(Settings, SaveRefusesABodyThatDoesNotBind) {
   for (const std::string& body : {std::string(R"({"idLength":"5"})"), std::string(R"({"isadd":1})"),
                                   std::string("[1]"), std::string("{")}) {
     json r = kvtest::Json(app_->Client().Post(
-        "/api/system/setting/save", {{"Authorization", "Bearer " + reftest::TokenFor(1, "admin")}},
+        "/api/system/setting/save", {{"Authorization", "Bearer " + kvtest::TokenFor(1, "admin")}},
         body, "application/json"));
     EXPECT_EQ(r["code"], 500) << body;
     EXPECT_EQ(r["msg"].get<std::string>().rfind("参数错误：", 0), 0u) << body << r.dump();

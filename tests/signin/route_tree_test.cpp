@@ -5,28 +5,14 @@
 #include "app/service/system/logininfor_service.h"
 #include "app/service/system/menu_service.h"
 #include "app/service/system/online_user_service.h"
+#include "support/api_support.h"
 
 namespace {
 
 using kv::dto::system::MenuListResponse;
 using kv::dto::system::MenuMetaTreeResponse;
 using kv::service::system::MenuService;
-
-MenuListResponse Row(std::int64_t id, std::int64_t parent, const char* type, const char* path,
-                     const char* component = "", std::int64_t isFrame = 1,
-                     const char* routeName = "") {
-  MenuListResponse m;
-  m.MenuId = id;
-  m.ParentId = parent;
-  m.MenuType = type;
-  m.Path = path;
-  m.Component = component;
-  m.IsFrame = isFrame;
-  m.RouteName = routeName;
-  m.MenuName = "m" + std::to_string(id);
-  m.Visible = "0";
-  return m;
-}
+using kvtest::MenuRow;
 
 std::vector<MenuMetaTreeResponse> Build(const std::vector<MenuListResponse>& rows) {
   return MenuService::BuildRouterMenus(MenuService::MenusToTree(rows, 0));
@@ -34,14 +20,14 @@ std::vector<MenuMetaTreeResponse> Build(const std::vector<MenuListResponse>& row
 
 TEST(RouteTree, RecordShapes) {
   auto routes = Build({
-      Row(1, 0, "M", "system"),
-      Row(2, 1, "C", "user", "system/user/index"),
-      Row(3, 1, "M", "nested"),  // second-level directory with content
-      Row(4, 3, "C", "deep", "x/deep"),
-      Row(5, 1, "C", "https://in.example.com:8080/p.html"),  // inner link below the top
-      Row(6, 1, "C", "https://out.example.com", "", 0),      // external link below the top
-      Row(7, 0, "M", "https://a.b", "", 0),                  // top-level external link
-      Row(8, 1, "C", "named", "v/named", 1, "myUser"),
+      MenuRow(1, 0, "M", "system"),
+      MenuRow(2, 1, "C", "user", "system/user/index"),
+      MenuRow(3, 1, "M", "nested"),  // second-level directory with content
+      MenuRow(4, 3, "C", "deep", "x/deep"),
+      MenuRow(5, 1, "C", "https://in.example.com:8080/p.html"),  // inner link below the top
+      MenuRow(6, 1, "C", "https://out.example.com", "", 0),      // external link below the top
+      MenuRow(7, 0, "M", "https://a.b", "", 0),                  // top-level external link
+      MenuRow(8, 1, "C", "named", "v/named", 1, "myUser"),
   });
   ASSERT_EQ(routes.size(), 2u);
   const auto& sys = routes[0];
@@ -74,10 +60,10 @@ TEST(RouteTree, RecordShapes) {
 }
 
 TEST(RouteTree, TopLevelPageAndInnerLink) {
-  auto page = Row(1, 0, "C", "index", "dashboard/index");
+  auto page = MenuRow(1, 0, "C", "index", "dashboard/index");
   page.IsCache = 1;
   page.Query = "{\"a\":1}";
-  auto routes = Build({page, Row(2, 0, "M", "https://a.b")});
+  auto routes = Build({page, MenuRow(2, 0, "M", "https://a.b")});
   ASSERT_EQ(routes.size(), 2u);
   EXPECT_EQ(routes[0].Name, "");
   EXPECT_EQ(routes[0].Path, "/");
@@ -113,8 +99,9 @@ TEST(RouteTree, TopLevelPageAndInnerLink) {
 
 TEST(RouteTree, UnreachableEntriesVanish) {
   // An entry moved below itself or below its own descendant leaves the tree with its subtree.
-  auto rows = std::vector<MenuListResponse>{Row(1, 0, "M", "a"), Row(2, 3, "M", "b"),
-                                            Row(3, 2, "C", "c", "v/c"), Row(4, 4, "C", "d", "v/d")};
+  auto rows =
+      std::vector<MenuListResponse>{MenuRow(1, 0, "M", "a"), MenuRow(2, 3, "M", "b"),
+                                    MenuRow(3, 2, "C", "c", "v/c"), MenuRow(4, 4, "C", "d", "v/d")};
   auto tree = MenuService::MenusToTree(rows, 0);
   ASSERT_EQ(tree.size(), 1u);
   EXPECT_TRUE(tree[0].Children.empty());

@@ -11,16 +11,16 @@
 #include <regex>
 #include <set>
 
-#include "app/controller/user_agent.h"
 #include "app/token/jwt.h"
 #include "common/base64/base64.h"
 #include "common/captcha/captcha.h"
+#include "common/ip-address/user_agent.h"
 #include "common/password/password.h"
 #include "common/uuid/uuid.h"
 
 namespace {
 
-using kv::controller::ParseUserAgent;
+using kv::ipaddress::ParseSessionUserAgent;
 
 struct UaCase {
   const char* ua;
@@ -65,7 +65,7 @@ TEST(UserAgent, Table) {
       {"", "未知", "未知"},
   };
   for (const auto& c : cases) {
-    auto got = ParseUserAgent(c.ua);
+    auto got = ParseSessionUserAgent(c.ua);
     EXPECT_EQ(got.os, c.os) << c.ua;
     EXPECT_EQ(got.browser, c.browser) << c.ua;
   }

@@ -8,10 +8,9 @@
 #include <memory>
 #include <sstream>
 
-#include "app/dto/system/user.h"
-#include "app/token/token.h"
 #include "config/config.h"
 #include "framework/dal/db.h"
+#include "support/api_support.h"
 
 namespace usertest {
 
@@ -104,16 +103,9 @@ INSERT INTO sys_user_role (user_id, role_id) VALUES (2, 2);
 }
 
 std::string UsersTest::SessionFor(std::int64_t userId, const std::string& userName) {
-  auto claims = kv::token::GetClaims();
-  if (!claims) throw std::runtime_error(claims.error);
-  kv::dto::system::UserTokenResponse user;
-  user.UserId = userId;
-  user.UserName = userName;
-  user.NickName = userName;
-  user.Status = "0";
-  auto token = kv::token::GenerateToken(*claims.value, user);
-  if (!token) throw std::runtime_error(token.error);
-  return *token.value;
+  std::string token = kvtest::TokenFor(userId, userName);
+  if (token.empty()) throw std::runtime_error("cannot make a session for " + userName);
+  return token;
 }
 
 void UsersTest::Grant(const std::string& perm) {

@@ -1,6 +1,5 @@
 #include "app/controller/auth_controller.h"
 
-#include "app/controller/user_agent.h"
 #include "app/dto/login.h"
 #include "app/model/system/access_control.h"
 #include "app/service/system/login_service.h"
@@ -9,6 +8,7 @@
 #include "app/service/system/user_service.h"
 #include "app/token/token.h"
 #include "common/captcha/redis_store.h"
+#include "common/ip-address/user_agent.h"
 #include "common/utils/client_ip.h"
 #include "framework/dal/db.h"
 #include "framework/response/response.h"
@@ -42,7 +42,7 @@ void AuthController::Login(web::Context& c) {
   service::system::LoginClient client;
   client.ip =
       utils::GetClientIP(c.RemoteAddr(), c.Header("X-Forwarded-For"), c.Header("X-Real-IP"));
-  auto ua = ParseUserAgent(c.Header("User-Agent"));
+  auto ua = ipaddress::ParseSessionUserAgent(c.Header("User-Agent"));
   client.os = ua.os;
   client.browser = ua.browser;
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include "common/excel/utf8.h"
+
 namespace kv::excel {
 
 namespace {
@@ -26,24 +28,6 @@ const std::string& EmptyText() {
 
 std::string Corrupt(std::string_view detail) {
   return std::string(kErrCorrupt) + ": " + std::string(detail);
-}
-
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // The code unit of an escape "_xHHHH_" starting at pos, if one starts there.

@@ -21,7 +21,32 @@ std::string WindowsName(std::string_view ua) {
   return "Windows";
 }
 
+std::string SessionOsName(std::string_view ua) {
+  if (Has(ua, "Windows")) return "Windows";
+  if (Has(ua, "Mac OS")) return "Mac OS";
+  if (Has(ua, "Linux") && !Has(ua, "Android")) return "Linux";
+  if (Has(ua, "Android")) return "Android";
+  if (Has(ua, "iPhone") || Has(ua, "iPad") || Has(ua, "iOS")) return "iOS";
+  return "未知";
+}
+
+std::string SessionBrowserName(std::string_view ua) {
+  if (Has(ua, "Edg/")) return "Edge";
+  if (Has(ua, "Chrome/")) return "Chrome";
+  if (Has(ua, "Firefox/")) return "Firefox";
+  if (Has(ua, "Safari/") && !Has(ua, "Chrome/")) return "Safari";
+  if (Has(ua, "Opera/") || Has(ua, "OPR/")) return "Opera";
+  return "未知";
+}
+
 }  // namespace
+
+UserAgentInfo ParseSessionUserAgent(std::string_view ua) {
+  UserAgentInfo info;
+  info.browser = SessionBrowserName(ua);
+  info.os = SessionOsName(ua);
+  return info;
+}
 
 UserAgentInfo ParseUserAgent(std::string_view ua) {
   UserAgentInfo info;

@@ -18,9 +18,11 @@
 
 #include <array>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -71,6 +73,60 @@ concept Table = Record<T> && requires {
 template <Record T, typename F>
 constexpr void ForEachField(F&& f) {
   std::apply([&](const auto&... fd) { (f(fd), ...); }, T::kFields);
+}
+
+// ---- declarations taken from another record's ----------------------------------------------
+//
+// A reply record that shows some fields of a table inherits the table's record and picks those
+// fields by member, so column, JSON key, flags, title and width stay written once, in the model:
+//
+//   struct DepartmentListResponse : model::baseset::SysDepartment {
+//     static constexpr auto kFields = dal::Pick(SysDepartment::kFields,
+//                                               &SysDepartment::DeptId, &SysDepartment::DeptName);
+//   };
+//
+// The fields come in the order of the members named. A member without a field in the
+// declaration does not compile. JsonOnly drops the columns (and the storage flags) of the fields,
+// for a request record that is bound by JSON key only.
+
+namespace detail {
+
+// Keeps the first field of `member` (fields of other member types never match).
+template <typename R, typename M>
+constexpr void Match(const Field<R, M>& f, M R::*member, const Field<R, M>*& found) {
+  if (!found && f.member == member) found = &f;
+}
+template <typename F, typename P, typename Found>
+constexpr void Match(const F&, P, Found&) {}
+
+template <typename Fields, typename R, typename M>
+constexpr Field<R, M> FieldOf(const Fields& fields, M R::*member) {
+  const Field<R, M>* found = nullptr;
+  std::apply([&](const auto&... f) { (Match(f, member, found), ...); }, fields);
+  if (!found) throw std::logic_error("dal::Pick: the member is not declared");
+  return *found;
+}
+
+template <typename R, typename M>
+constexpr Field<R, M> WithoutColumn(Field<R, M> f) {
+  f.column = {};
+  f.flags &= ~static_cast<unsigned>(kPrimaryKey | kAuto | kNoInsert | kNoUpdate);
+  return f;
+}
+
+}  // namespace detail
+
+// The fields of `fields` (a record's kFields) that declare the given members, in that order.
+template <typename Fields, typename... Members>
+constexpr auto Pick(const Fields& fields, Members... members) {
+  return std::make_tuple(detail::FieldOf(fields, members)...);
+}
+
+// The same fields without columns: JSON keys, titles, widths, kOmitEmpty and kRequired stay.
+template <typename Fields>
+constexpr auto JsonOnly(const Fields& fields) {
+  return std::apply([](const auto&... f) { return std::make_tuple(detail::WithoutColumn(f)...); },
+                    fields);
 }
 
 // A view of one field that does not depend on the member type.

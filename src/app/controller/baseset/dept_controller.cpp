@@ -1,7 +1,6 @@
 #include "app/controller/baseset/dept_controller.h"
 
-#include <charconv>
-
+#include "app/controller/handler_support.h"
 #include "app/model/system/sys_oper_log.h"
 #include "app/service/baseset/dept_service.h"
 #include "app/service/system/oper_log_writer.h"
@@ -14,16 +13,6 @@ namespace {
 
 using service::baseset::DepartmentService;
 namespace oper = model::system;
-
-// A path id that is not a number counts as 0.
-std::int64_t PathId(const web::Context& c, const char* name) {
-  std::string text = c.Param(name);
-  std::int64_t v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  return (ec != std::errc() || end != text.data() + text.size()) ? 0 : v;
-}
-
-void Fail(web::Context& c, const std::string& msg) { response::NewError().SetMsg(msg).Json(c); }
 
 }  // namespace
 

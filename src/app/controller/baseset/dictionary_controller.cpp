@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/controller/handler_support.h"
 #include "app/dto/baseset/dictionary.h"
 #include "app/model/system/sys_oper_log.h"
 #include "app/service/baseset/dictionary_service.h"
@@ -30,8 +31,6 @@ constexpr const char* kErrRows = "导入失败，共 %d 条数据错误，错误
 constexpr const char* kErrRowItem = "%d、错误：%s";
 constexpr const char* kErrBatch = "导入失败：%s";
 constexpr const char* kImported = "导入成功，共 %d 条数据";
-
-void Fail(web::Context& c, const std::string& msg) { response::NewError().SetMsg(msg).Json(c); }
 
 // A refusal format with two %s: the dictionary's title, then the text.
 std::string Refusal(std::string_view format, std::string_view title, std::string_view text) {

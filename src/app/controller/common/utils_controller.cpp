@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "app/controller/handler_support.h"
 #include "app/model/system/access_control.h"
 #include "app/security/security.h"
 #include "app/service/common/utils_service.h"
@@ -20,8 +21,6 @@ namespace {
 
 namespace svc = service::common;
 using nlohmann::json;
-
-void Fail(web::Context& c, const std::string& msg) { response::NewError().SetMsg(msg).Json(c); }
 
 // These routes answer success as a plain object, not the envelope.
 void Succeed(web::Context& c, const std::string& msg, const json* data) {

@@ -1,7 +1,6 @@
 #include "app/controller/system/menu_controller.h"
 
-#include <charconv>
-
+#include "app/controller/handler_support.h"
 #include "app/security/security.h"
 #include "app/service/system/menu_service.h"
 #include "framework/dal/db.h"
@@ -12,16 +11,6 @@ namespace kv::controller::system {
 namespace {
 
 using service::system::MenuService;
-
-// A path id that is not a number counts as 0.
-std::int64_t PathId(const web::Context& c, const char* name) {
-  std::string text = c.Param(name);
-  std::int64_t v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  return (ec != std::errc() || end != text.data() + text.size()) ? 0 : v;
-}
-
-void Fail(web::Context& c, const std::string& msg) { response::NewError().SetMsg(msg).Json(c); }
 
 template <typename Req>
 bool BindBody(web::Context& c, Req& req) {

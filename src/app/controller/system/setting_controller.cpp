@@ -1,5 +1,6 @@
 #include "app/controller/system/setting_controller.h"
 
+#include "app/controller/handler_support.h"
 #include "app/model/system/sys_oper_log.h"
 #include "app/service/system/base_set_service.h"
 #include "app/service/system/oper_log_writer.h"
@@ -12,8 +13,6 @@ namespace kv::controller::system {
 namespace {
 
 using service::system::SystemSettingService;
-
-void Fail(web::Context& c, const std::string& msg) { response::NewError().SetMsg(msg).Json(c); }
 
 }  // namespace
 

@@ -1,8 +1,9 @@
 #include "app/controller/system/user_controller.h"
 
 #include <algorithm>
-#include <charconv>
+#include <optional>
 
+#include "app/controller/handler_support.h"
 #include "app/dto/system/user.h"
 #include "app/model/system/access_control.h"
 #include "app/model/system/sys_oper_log.h"
@@ -27,16 +28,6 @@ using service::system::RoleService;
 using service::system::UserService;
 
 constexpr const char* kErrNoUser = "用户不存在";
-
-// A path id that is not a number counts as 0.
-std::int64_t PathId(const web::Context& c, const char* name) {
-  std::string text = c.Param(name);
-  std::int64_t v = 0;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  return (ec != std::errc() || end != text.data() + text.size()) ? 0 : v;
-}
-
-void Fail(web::Context& c, const std::string& msg) { response::NewError().SetMsg(msg).Json(c); }
 
 // Binds a request record; on failure answers the binder's text and returns false.
 template <typename T>
@@ -105,6 +96,63 @@ std::vector<ds::RoleListResponse> RoleChoices(dal::Db& db, std::int64_t userId) 
   return roles;
 }
 
+// The columns a create or an edit writes from its body (the password aside).
+ds::SaveUser SaveOf(const ds::CreateUserRequest& req) {
+  ds::SaveUser save;
+  save.UserName = req.UserName;
+  save.NickName = req.NickName;
+  save.Email = req.Email;
+  save.Phonenumber = req.Phonenumber;
+  save.Sex = req.Sex;
+  save.Avatar = req.Avatar;
+  save.Status = req.Status;
+  save.Remark = req.Remark;
+  return save;
+}
+
+// The stored user that a change of one user is about. Answers the refusal and gives nothing
+// when someone else's change would touch the super administrator or the user does not exist.
+std::optional<ds::UserDetailResponse> ChangedUser(web::Context& c, UserService& users,
+                                                  std::int64_t userId) {
+  if (TouchesSuperAdmin(c, {userId})) {
+    Fail(c, kErrSuperAdminOnly);
+    return std::nullopt;
+  }
+  ds::UserDetailResponse stored = users.GetUserByUserId(userId);
+  if (stored.UserId == 0) {
+    Fail(c, kErrNoUser);
+    return std::nullopt;
+  }
+  return stored;
+}
+
+// Writes the non-empty columns of `save` to the stored user, the roles unchanged, as the
+// signed-in operator. Answers a database error and returns false.
+bool UpdateStored(web::Context& c, UserService& users, ds::SaveUser save) {
+  save.UpdateBy = OperatorOf(c).name;
+  try {
+    users.UpdateUser(save, std::nullopt);
+  } catch (const dal::DbError& e) {
+    Fail(c, e.what());
+    return false;
+  }
+  return true;
+}
+
+// Hashes and stores a new password of the stored user. Answers a refusal and returns false.
+bool StoreNewPassword(web::Context& c, UserService& users, std::int64_t userId,
+                      const std::string& password) {
+  auto hashed = HashNewPassword(password);
+  if (!hashed.error.empty()) {
+    Fail(c, hashed.error);
+    return false;
+  }
+  ds::SaveUser save;
+  save.UserId = userId;
+  save.Password = hashed.hash;
+  return UpdateStored(c, users, save);
+}
+
 }  // namespace
 
 void UserController::List(web::Context& c) {
@@ -137,15 +185,7 @@ void UserController::Create(web::Context& c) {
   auto hashed = HashNewPassword(req.Password);
   if (!hashed.error.empty()) return Fail(c, hashed.error);
 
-  ds::SaveUser save;
-  save.UserName = req.UserName;
-  save.NickName = req.NickName;
-  save.Email = req.Email;
-  save.Phonenumber = req.Phonenumber;
-  save.Sex = req.Sex;
-  save.Avatar = req.Avatar;
-  save.Status = req.Status;
-  save.Remark = req.Remark;
+  ds::SaveUser save = SaveOf(req);
   save.Password = hashed.hash;
   save.CreateBy = OperatorOf(c).name;
   try {
@@ -170,16 +210,8 @@ void UserController::Update(web::Context& c) {
       return Fail(c, "修改用户 " + req.UserName + " 失败，该用户名已经存在！");
     }
   }
-  ds::SaveUser save;
+  ds::SaveUser save = SaveOf(req);
   save.UserId = req.UserId;
-  save.UserName = req.UserName;
-  save.NickName = req.NickName;
-  save.Email = req.Email;
-  save.Phonenumber = req.Phonenumber;
-  save.Sex = req.Sex;
-  save.Avatar = req.Avatar;
-  save.Status = req.Status;
-  save.Remark = req.Remark;
   save.UpdateBy = OperatorOf(c).name;
   try {
     users.UpdateUser(save, req.RoleIds);
@@ -229,48 +261,26 @@ void UserController::Remove(web::Context& c) {
 void UserController::ResetPwd(web::Context& c) {
   ds::UserStatusRequest req;
   if (!BindInto(c, req)) return;
-  if (TouchesSuperAdmin(c, {req.UserId})) return Fail(c, kErrSuperAdminOnly);
   UserService users(dal::DB());
-  ds::UserDetailResponse stored = users.GetUserByUserId(req.UserId);
-  if (stored.UserId == 0) return Fail(c, kErrNoUser);
-  auto hashed = HashNewPassword(req.Password);
-  if (!hashed.error.empty()) return Fail(c, hashed.error);
-  ds::SaveUser save;
-  save.UserId = stored.UserId;
-  save.Password = hashed.hash;
-  save.UpdateBy = OperatorOf(c).name;
-  try {
-    users.UpdateUser(save, std::nullopt);
-  } catch (const dal::DbError& e) {
-    return Fail(c, e.what());
-  }
+  auto stored = ChangedUser(c, users, req.UserId);
+  if (!stored) return;
+  if (!StoreNewPassword(c, users, stored->UserId, req.Password)) return;
   service::system::WriteOperLog(
-      c, "重置用户[" + stored.UserName + "_" + stored.NickName + "]的密码", ms::BusinessTypeEdit);
-  EndUserSessions({stored.UserId});
+      c, "重置用户[" + stored->UserName + "_" + stored->NickName + "]的密码", ms::BusinessTypeEdit);
+  EndUserSessions({stored->UserId});
   response::NewSuccess().Json(c);
 }
 
 void UserController::EditUserPwdById(web::Context& c) {
   ds::EditUserPwdRequest req;
   if (!BindInto(c, req)) return;
-  if (TouchesSuperAdmin(c, {req.UserId})) return Fail(c, kErrSuperAdminOnly);
   UserService users(dal::DB());
-  ds::UserDetailResponse stored = users.GetUserByUserId(req.UserId);
-  if (stored.UserId == 0) return Fail(c, kErrNoUser);
-  if (!password::Verify(stored.Password, req.OldPassword)) return Fail(c, "旧密码输入错误");
-  auto hashed = HashNewPassword(req.NewPassword);
-  if (!hashed.error.empty()) return Fail(c, hashed.error);
-  ds::SaveUser save;
-  save.UserId = stored.UserId;
-  save.Password = hashed.hash;
-  save.UpdateBy = OperatorOf(c).name;
-  try {
-    users.UpdateUser(save, std::nullopt);
-  } catch (const dal::DbError& e) {
-    return Fail(c, e.what());
-  }
+  auto stored = ChangedUser(c, users, req.UserId);
+  if (!stored) return;
+  if (!password::Verify(stored->Password, req.OldPassword)) return Fail(c, "旧密码输入错误");
+  if (!StoreNewPassword(c, users, stored->UserId, req.NewPassword)) return;
   service::system::WriteOperLog(
-      c, "修改用户[" + stored.UserName + "_" + stored.NickName + "]的密码", ms::BusinessTypeEdit);
+      c, "修改用户[" + stored->UserName + "_" + stored->NickName + "]的密码", ms::BusinessTypeEdit);
   response::NewSuccess().Json(c);
 }
 
@@ -295,24 +305,18 @@ void UserController::ResetPwdBatchByIds(web::Context& c) {
 void UserController::ChangeStatus(web::Context& c) {
   ds::UserStatusRequest req;
   if (!BindInto(c, req)) return;
-  if (TouchesSuperAdmin(c, {req.UserId})) return Fail(c, kErrSuperAdminOnly);
   UserService users(dal::DB());
-  ds::UserDetailResponse stored = users.GetUserByUserId(req.UserId);
-  if (stored.UserId == 0) return Fail(c, kErrNoUser);
+  auto stored = ChangedUser(c, users, req.UserId);
+  if (!stored) return;
   ds::SaveUser save;
-  save.UserId = stored.UserId;
+  save.UserId = stored->UserId;
   save.Status = req.Status;
-  save.UpdateBy = OperatorOf(c).name;
-  try {
-    users.UpdateUser(save, std::nullopt);
-  } catch (const dal::DbError& e) {
-    return Fail(c, e.what());
-  }
+  if (!UpdateStored(c, users, save)) return;
   service::system::WriteOperLog(c,
-                                "设置用户[" + stored.UserName + "_" + stored.NickName +
+                                "设置用户[" + stored->UserName + "_" + stored->NickName +
                                     "]的账号状态为：" + StatusText(req.Status),
                                 ms::BusinessTypeEdit);
-  if (Disables(req.Status)) EndUserSessions({stored.UserId});
+  if (Disables(req.Status)) EndUserSessions({stored->UserId});
   response::NewSuccess().Json(c);
 }
 
@@ -339,17 +343,17 @@ void UserController::AddAuthRole(web::Context& c) {
   std::vector<std::int64_t> roleIds;
   std::string err;
   if (!utils::StringToIntSlice(req.RoleIds, ",", &roleIds, &err)) return Fail(c, err);
-  if (TouchesSuperAdmin(c, {req.UserId})) return Fail(c, kErrSuperAdminOnly);
   UserService users(dal::DB());
-  ds::UserDetailResponse stored = users.GetUserByUserId(req.UserId);
-  if (stored.UserId == 0) return Fail(c, kErrNoUser);
+  auto stored = ChangedUser(c, users, req.UserId);
+  if (!stored) return;
   try {
-    users.AddAuthRole(stored.UserId, roleIds);
+    users.AddAuthRole(stored->UserId, roleIds);
   } catch (const dal::DbError& e) {
     return Fail(c, e.what());
   }
-  service::system::WriteOperLog(
-      c, "给用户[" + stored.UserName + "_" + stored.NickName + "]分配角色", ms::BusinessTypeGrant);
+  service::system::WriteOperLog(c,
+                                "给用户[" + stored->UserName + "_" + stored->NickName + "]分配角色",
+                                ms::BusinessTypeGrant);
   response::NewSuccess().Json(c);
 }
 

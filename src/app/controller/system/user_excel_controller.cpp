@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 
+#include "app/controller/handler_support.h"
 #include "app/controller/system/user_controller.h"
 #include "app/dto/system/user.h"
 #include "app/model/system/sys_oper_log.h"
@@ -24,8 +25,6 @@ namespace ds = dto::system;
 using service::system::UserService;
 
 constexpr const char* kErrNoUpload = "未找到上传的文件";
-
-void Fail(web::Context& c, const std::string& msg) { response::NewError().SetMsg(msg).Json(c); }
 
 std::string SexText(const std::string& sex) {
   if (sex == "0") return "男";
@@ -88,7 +87,7 @@ void UserController::Export(web::Context& c) {
       r.Email = u.Email;
       r.Status = StatusText(u.Status);
       r.Remark = u.Remark;
-      r.LoginIp = u.LoginIp;
+      r.LoginIp = u.LoginIP;
       r.LoginDate = u.LoginDate.String();
       r.CreateTime = u.CreateTime.String();
       rows.push_back(std::move(r));

@@ -1,6 +1,7 @@
 // The avatar routes of user administration and the signed-in user's own profile. None of them
 // writes an operation-log row.
 
+#include "app/controller/handler_support.h"
 #include "app/controller/system/user_controller.h"
 #include "app/dto/system/user.h"
 #include "app/model/system/access_control.h"
@@ -24,8 +25,6 @@ using service::system::UserService;
 
 constexpr const char* kErrNoUpload = "未找到上传的文件";
 constexpr const char* kErrBadType = "文件格式不合法";
-
-void Fail(web::Context& c, const std::string& msg) { response::NewError().SetMsg(msg).Json(c); }
 
 // Stores the form file `avatarfile` in the avatar folder and gives its path ("/upFiles/avatar/"
 // + stored name). A file is taken only when its content is a JPEG, PNG or SVG picture of the

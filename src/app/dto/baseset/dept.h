@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/model/baseset/dept.h"
 #include "framework/dal/record.h"
 
 namespace kv::dto::baseset {
@@ -16,90 +17,30 @@ struct DepartmentListRequest {
       std::make_tuple(dal::Field{&DepartmentListRequest::DeptName, "", "deptName"});
 };
 
-struct CreateDepartmentRequest {
-  std::int64_t ParentId = 0;
-  std::string DeptName;
-  std::int64_t OrderNum = 0;
-  std::string Leader;
-  std::string Phone;
-  static constexpr auto kFields =
-      std::make_tuple(dal::Field{&CreateDepartmentRequest::ParentId, "", "parentId"},
-                      dal::Field{&CreateDepartmentRequest::DeptName, "", "deptName"},
-                      dal::Field{&CreateDepartmentRequest::OrderNum, "", "orderNum"},
-                      dal::Field{&CreateDepartmentRequest::Leader, "", "leader"},
-                      dal::Field{&CreateDepartmentRequest::Phone, "", "phone"});
+// The create body: the fields of a department but its id and ancestors, by JSON key.
+struct CreateDepartmentRequest : model::baseset::SysDepartment {
+  static constexpr auto kFields = dal::JsonOnly(
+      dal::Pick(SysDepartment::kFields, &SysDepartment::ParentId, &SysDepartment::DeptName,
+                &SysDepartment::OrderNum, &SysDepartment::Leader, &SysDepartment::Phone));
 };
 
 // The update body; `ancestors` is accepted and ignored (the server computes it).
-struct UpdateDepartmentRequest {
-  std::int64_t DeptId = 0;
-  std::int64_t ParentId = 0;
-  std::string Ancestors;
-  std::string DeptName;
-  std::int64_t OrderNum = 0;
-  std::string Leader;
-  std::string Phone;
-  static constexpr auto kFields =
-      std::make_tuple(dal::Field{&UpdateDepartmentRequest::DeptId, "", "deptId"},
-                      dal::Field{&UpdateDepartmentRequest::ParentId, "", "parentId"},
-                      dal::Field{&UpdateDepartmentRequest::Ancestors, "", "ancestors"},
-                      dal::Field{&UpdateDepartmentRequest::DeptName, "", "deptName"},
-                      dal::Field{&UpdateDepartmentRequest::OrderNum, "", "orderNum"},
-                      dal::Field{&UpdateDepartmentRequest::Leader, "", "leader"},
-                      dal::Field{&UpdateDepartmentRequest::Phone, "", "phone"});
+struct UpdateDepartmentRequest : model::baseset::SysDepartment {
+  static constexpr auto kFields = dal::JsonOnly(SysDepartment::kFields);
 };
 
 // The values an update writes.
-struct SaveDepartment {
-  std::int64_t DeptId = 0;
-  std::int64_t ParentId = 0;
-  std::string Ancestors;
-  std::string DeptName;
-  std::int64_t OrderNum = 0;
-  std::string Leader;
-  std::string Phone;
-  static constexpr auto kFields =
-      std::make_tuple(dal::Field{&SaveDepartment::DeptId, "dept_id", "deptId"},
-                      dal::Field{&SaveDepartment::ParentId, "parent_id", "parentId"},
-                      dal::Field{&SaveDepartment::Ancestors, "ancestors", "ancestors"},
-                      dal::Field{&SaveDepartment::DeptName, "dept_name", "deptName"},
-                      dal::Field{&SaveDepartment::OrderNum, "order_num", "orderNum"},
-                      dal::Field{&SaveDepartment::Leader, "leader", "leader"},
-                      dal::Field{&SaveDepartment::Phone, "phone", "phone"});
-};
+using SaveDepartment = model::baseset::SysDepartment;
 
 // A list row: no leader, no phone.
-struct DepartmentListResponse {
-  std::int64_t DeptId = 0;
-  std::int64_t ParentId = 0;
-  std::string Ancestors;
-  std::string DeptName;
-  std::int64_t OrderNum = 0;
+struct DepartmentListResponse : model::baseset::SysDepartment {
   static constexpr auto kFields =
-      std::make_tuple(dal::Field{&DepartmentListResponse::DeptId, "dept_id", "deptId"},
-                      dal::Field{&DepartmentListResponse::ParentId, "parent_id", "parentId"},
-                      dal::Field{&DepartmentListResponse::Ancestors, "ancestors", "ancestors"},
-                      dal::Field{&DepartmentListResponse::DeptName, "dept_name", "deptName"},
-                      dal::Field{&DepartmentListResponse::OrderNum, "order_num", "orderNum"});
+      dal::Pick(SysDepartment::kFields, &SysDepartment::DeptId, &SysDepartment::ParentId,
+                &SysDepartment::Ancestors, &SysDepartment::DeptName, &SysDepartment::OrderNum);
 };
 
-struct DepartmentDetailResponse {
-  std::int64_t DeptId = 0;
-  std::int64_t ParentId = 0;
-  std::string Ancestors;
-  std::string DeptName;
-  std::int64_t OrderNum = 0;
-  std::string Leader;
-  std::string Phone;
-  static constexpr auto kFields =
-      std::make_tuple(dal::Field{&DepartmentDetailResponse::DeptId, "dept_id", "deptId"},
-                      dal::Field{&DepartmentDetailResponse::ParentId, "parent_id", "parentId"},
-                      dal::Field{&DepartmentDetailResponse::Ancestors, "ancestors", "ancestors"},
-                      dal::Field{&DepartmentDetailResponse::DeptName, "dept_name", "deptName"},
-                      dal::Field{&DepartmentDetailResponse::OrderNum, "order_num", "orderNum"},
-                      dal::Field{&DepartmentDetailResponse::Leader, "leader", "leader"},
-                      dal::Field{&DepartmentDetailResponse::Phone, "phone", "phone"});
-};
+// One department with every field.
+using DepartmentDetailResponse = model::baseset::SysDepartment;
 
 // A tree node. The parent id serves for nesting and is never sent; a leaf has `children` [].
 struct DepartmentTreeResponse {

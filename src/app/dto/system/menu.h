@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "app/model/system/access_control.h"
 #include "framework/dal/record.h"
 #include "framework/datetime/datetime.h"
 
@@ -22,91 +23,8 @@ struct MenuListRequest {
                       dal::Field{&MenuListRequest::Status, "", "status"});
 };
 
-// The body of a menu create; an absent key leaves 0 or "".
-struct CreateMenuRequest {
-  std::string MenuName;
-  std::int64_t ParentId = 0;
-  std::int64_t OrderNum = 0;
-  std::string Path;
-  std::string Component;
-  std::string Query;
-  std::string RouteName;
-  std::int64_t IsFrame = 0;
-  std::int64_t IsCache = 0;
-  std::string MenuType;
-  std::string Visible;
-  std::string Perms;
-  std::string Icon;
-  std::string Status;
-
-  static constexpr auto kFields =
-      std::make_tuple(dal::Field{&CreateMenuRequest::MenuName, "", "menuName"},
-                      dal::Field{&CreateMenuRequest::ParentId, "", "parentId"},
-                      dal::Field{&CreateMenuRequest::OrderNum, "", "orderNum"},
-                      dal::Field{&CreateMenuRequest::Path, "", "path"},
-                      dal::Field{&CreateMenuRequest::Component, "", "component"},
-                      dal::Field{&CreateMenuRequest::Query, "", "query"},
-                      dal::Field{&CreateMenuRequest::RouteName, "", "routeName"},
-                      dal::Field{&CreateMenuRequest::IsFrame, "", "isFrame"},
-                      dal::Field{&CreateMenuRequest::IsCache, "", "isCache"},
-                      dal::Field{&CreateMenuRequest::MenuType, "", "menuType"},
-                      dal::Field{&CreateMenuRequest::Visible, "", "visible"},
-                      dal::Field{&CreateMenuRequest::Perms, "", "perms"},
-                      dal::Field{&CreateMenuRequest::Icon, "", "icon"},
-                      dal::Field{&CreateMenuRequest::Status, "", "status"});
-};
-
-// The body of a menu update: the entry's id and the keys of a create.
-struct UpdateMenuRequest : CreateMenuRequest {
-  std::int64_t MenuId = 0;
-
-  static constexpr auto kFields =
-      std::tuple_cat(std::make_tuple(dal::Field{&UpdateMenuRequest::MenuId, "", "menuId"}),
-                     CreateMenuRequest::kFields);
-};
-
-// The service's input for a create or an update.
-struct SaveMenu {
-  std::int64_t MenuId = 0;
-  std::string MenuName;
-  std::int64_t ParentId = 0;
-  std::int64_t OrderNum = 0;
-  std::string Path;
-  std::string Component;
-  std::string Query;
-  std::string RouteName;
-  std::optional<std::int64_t> IsFrame;
-  std::optional<std::int64_t> IsCache;
-  std::string MenuType;
-  std::string Visible;
-  std::string Perms;
-  std::string Icon;
-  std::string Status;
-  std::string CreateBy;
-  std::string UpdateBy;
-  std::string Remark;
-
-  static SaveMenu From(const CreateMenuRequest& r) {
-    SaveMenu m;
-    m.MenuName = r.MenuName;
-    m.ParentId = r.ParentId;
-    m.OrderNum = r.OrderNum;
-    m.Path = r.Path;
-    m.Component = r.Component;
-    m.Query = r.Query;
-    m.RouteName = r.RouteName;
-    m.IsFrame = r.IsFrame;
-    m.IsCache = r.IsCache;
-    m.MenuType = r.MenuType;
-    m.Visible = r.Visible;
-    m.Perms = r.Perms;
-    m.Icon = r.Icon;
-    m.Status = r.Status;
-    return m;
-  }
-};
-
-// One menu entry as the edit form reads it.
+// One menu entry as the edit form reads it; the create and update bodies take its fields by
+// JSON key.
 struct MenuDetailResponse {
   std::int64_t MenuId = 0;
   std::string MenuName;
@@ -142,6 +60,44 @@ struct MenuDetailResponse {
                       dal::Field{&MenuDetailResponse::Status, "status", "status"});
 };
 
+// The body of a menu create, by JSON key; an absent key leaves 0 or "".
+struct CreateMenuRequest : MenuDetailResponse {
+  static constexpr auto kFields = dal::JsonOnly(dal::Pick(
+      MenuDetailResponse::kFields, &MenuDetailResponse::MenuName, &MenuDetailResponse::ParentId,
+      &MenuDetailResponse::OrderNum, &MenuDetailResponse::Path, &MenuDetailResponse::Component,
+      &MenuDetailResponse::Query, &MenuDetailResponse::RouteName, &MenuDetailResponse::IsFrame,
+      &MenuDetailResponse::IsCache, &MenuDetailResponse::MenuType, &MenuDetailResponse::Visible,
+      &MenuDetailResponse::Perms, &MenuDetailResponse::Icon, &MenuDetailResponse::Status));
+};
+
+// The body of a menu update: the entry's id and the keys of a create.
+struct UpdateMenuRequest : CreateMenuRequest {
+  static constexpr auto kFields = dal::JsonOnly(MenuDetailResponse::kFields);
+};
+
+// The service's input for a create or an update: the row itself.
+using SaveMenu = model::system::SysMenu;
+
+// The row of a create or an update body (every flag given: an absent key stored as 0).
+inline SaveMenu SaveMenuOf(const CreateMenuRequest& r) {
+  SaveMenu m;
+  m.MenuName = r.MenuName;
+  m.ParentId = r.ParentId;
+  m.OrderNum = r.OrderNum;
+  m.Path = r.Path;
+  m.Component = r.Component;
+  m.Query = r.Query;
+  m.RouteName = r.RouteName;
+  m.IsFrame = r.IsFrame;
+  m.IsCache = r.IsCache;
+  m.MenuType = r.MenuType;
+  m.Visible = r.Visible;
+  m.Perms = r.Perms;
+  m.Icon = r.Icon;
+  m.Status = r.Status;
+  return m;
+}
+
 // A node of the selection trees (menu choice, a role's menu ticks).
 struct SeleteTree {
   std::int64_t Id = 0;
@@ -156,42 +112,14 @@ struct SeleteTree {
                       dal::Field{&SeleteTree::ParentId, "parent_id", ""});
 };
 
-// A row of the menu list; also the input of the route-tree builder.
-struct MenuListResponse {
-  std::int64_t MenuId = 0;
-  std::string MenuName;
-  std::int64_t ParentId = 0;
-  std::int64_t OrderNum = 0;
-  std::string Path;
-  std::string Component;
-  std::string Query;
-  std::string RouteName;
-  std::int64_t IsFrame = 0;  // NULL reads as 0
-  std::int64_t IsCache = 0;
-  std::string MenuType;
-  std::string Visible;
-  std::string Perms;
-  std::string Icon;
-  std::string Status;
+// A row of the menu list; also the input of the route-tree builder: the detail's fields and
+// the creation time.
+struct MenuListResponse : MenuDetailResponse {
   datetime::Datetime CreateTime;
 
-  static constexpr auto kFields =
-      std::make_tuple(dal::Field{&MenuListResponse::MenuId, "menu_id", "menuId"},
-                      dal::Field{&MenuListResponse::MenuName, "menu_name", "menuName"},
-                      dal::Field{&MenuListResponse::ParentId, "parent_id", "parentId"},
-                      dal::Field{&MenuListResponse::OrderNum, "order_num", "orderNum"},
-                      dal::Field{&MenuListResponse::Path, "path", "path"},
-                      dal::Field{&MenuListResponse::Component, "component", "component"},
-                      dal::Field{&MenuListResponse::Query, "query", "query"},
-                      dal::Field{&MenuListResponse::RouteName, "route_name", "routeName"},
-                      dal::Field{&MenuListResponse::IsFrame, "is_frame", "isFrame"},
-                      dal::Field{&MenuListResponse::IsCache, "is_cache", "isCache"},
-                      dal::Field{&MenuListResponse::MenuType, "menu_type", "menuType"},
-                      dal::Field{&MenuListResponse::Visible, "visible", "visible"},
-                      dal::Field{&MenuListResponse::Perms, "perms", "perms"},
-                      dal::Field{&MenuListResponse::Icon, "icon", "icon"},
-                      dal::Field{&MenuListResponse::Status, "status", "status"},
-                      dal::Field{&MenuListResponse::CreateTime, "create_time", "createTime"});
+  static constexpr auto kFields = std::tuple_cat(
+      MenuDetailResponse::kFields,
+      std::make_tuple(dal::Field{&MenuListResponse::CreateTime, "create_time", "createTime"}));
 };
 
 // A menu row with the rows below it.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/dto/page_request.h"
+#include "app/model/system/access_control.h"
 #include "framework/dal/record.h"
 #include "framework/datetime/datetime.h"
 
@@ -48,26 +49,36 @@ struct Codec<dto::system::QuotedInt> {
 
 namespace kv::dto::system {
 
-// A row of the role list, the roles of a user and the roles offered to a user.
-struct RoleListResponse {
+// One role as the edit form reads it; the create and update bodies take its fields by JSON key.
+// MenuCheckStrictly is a truth value here (column value 1); the row keeps the number or NULL.
+struct RoleDetailResponse {
   std::int64_t RoleId = 0;
   std::string RoleName;
   std::int64_t RoleSort = 0;
   bool MenuCheckStrictly = false;  // column value 1
   std::string Status;
   std::string Remark;
+
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&RoleDetailResponse::RoleId, "role_id", "roleId"},
+                      dal::Field{&RoleDetailResponse::RoleName, "role_name", "roleName"},
+                      dal::Field{&RoleDetailResponse::RoleSort, "role_sort", "roleSort"},
+                      dal::Field{&RoleDetailResponse::MenuCheckStrictly, "menu_check_strictly",
+                                 "menuCheckStrictly"},
+                      dal::Field{&RoleDetailResponse::Status, "status", "status"},
+                      dal::Field{&RoleDetailResponse::Remark, "remark", "remark"});
+};
+
+// A row of the role list, the roles of a user and the roles offered to a user: the detail's
+// fields, the creation time and the offer's tick.
+struct RoleListResponse : RoleDetailResponse {
   datetime::Datetime CreateTime;
   bool Flag = false;  // not a column: set where a user's roles are offered
 
-  static constexpr auto kFields = std::make_tuple(
-      dal::Field{&RoleListResponse::RoleId, "role_id", "roleId"},
-      dal::Field{&RoleListResponse::RoleName, "role_name", "roleName"},
-      dal::Field{&RoleListResponse::RoleSort, "role_sort", "roleSort"},
-      dal::Field{&RoleListResponse::MenuCheckStrictly, "menu_check_strictly", "menuCheckStrictly"},
-      dal::Field{&RoleListResponse::Status, "status", "status"},
-      dal::Field{&RoleListResponse::Remark, "remark", "remark"},
-      dal::Field{&RoleListResponse::CreateTime, "create_time", "createTime"},
-      dal::Field{&RoleListResponse::Flag, "", "flag"});
+  static constexpr auto kFields = std::tuple_cat(
+      RoleDetailResponse::kFields,
+      std::make_tuple(dal::Field{&RoleListResponse::CreateTime, "create_time", "createTime"},
+                      dal::Field{&RoleListResponse::Flag, "", "flag"}));
 };
 
 // Filters of the role list and the role export.
@@ -91,64 +102,27 @@ struct RoleListRequest {
       dal::Field{&RoleListRequest::IsTemplate, "", "isTemplate"});
 };
 
-// The body of a role create.
-struct CreateRoleRequest {
-  std::string RoleName;
-  std::int64_t RoleSort = 0;
-  bool MenuCheckStrictly = false;
-  std::string Status;
-  std::string Remark;
+// The body of a role create: the detail's keys but the id, and the menu entries.
+struct CreateRoleRequest : RoleDetailResponse {
   // Absent (a missing key or null) differs from [] on update: absent keeps the role's links.
   std::optional<std::vector<std::int64_t>> MenuIds;
 
-  static constexpr auto kFields =
-      std::make_tuple(dal::Field{&CreateRoleRequest::RoleName, "", "roleName"},
-                      dal::Field{&CreateRoleRequest::RoleSort, "", "roleSort"},
-                      dal::Field{&CreateRoleRequest::MenuCheckStrictly, "", "menuCheckStrictly"},
-                      dal::Field{&CreateRoleRequest::Status, "", "status"},
-                      dal::Field{&CreateRoleRequest::Remark, "", "remark"},
-                      dal::Field{&CreateRoleRequest::MenuIds, "", "menuIds"});
+  static constexpr auto kFields = std::tuple_cat(
+      dal::JsonOnly(dal::Pick(RoleDetailResponse::kFields, &RoleDetailResponse::RoleName,
+                              &RoleDetailResponse::RoleSort, &RoleDetailResponse::MenuCheckStrictly,
+                              &RoleDetailResponse::Status, &RoleDetailResponse::Remark)),
+      std::make_tuple(dal::Field{&CreateRoleRequest::MenuIds, "", "menuIds"}));
 };
 
 // The body of a role update and of a status change (which reads only roleId and status).
 struct UpdateRoleRequest : CreateRoleRequest {
-  std::int64_t RoleId = 0;
-
-  static constexpr auto kFields =
-      std::tuple_cat(std::make_tuple(dal::Field{&UpdateRoleRequest::RoleId, "", "roleId"}),
-                     CreateRoleRequest::kFields);
+  static constexpr auto kFields = std::tuple_cat(
+      dal::JsonOnly(dal::Pick(RoleDetailResponse::kFields, &RoleDetailResponse::RoleId)),
+      CreateRoleRequest::kFields);
 };
 
-// The service's input for create, update and status change.
-struct SaveRole {
-  std::int64_t RoleId = 0;
-  std::string RoleName;
-  std::int64_t RoleSort = 0;
-  std::optional<std::int64_t> MenuCheckStrictly;
-  std::string Status;
-  std::string CreateBy;
-  std::string UpdateBy;
-  std::string Remark;
-};
-
-// One role as the edit form reads it.
-struct RoleDetailResponse {
-  std::int64_t RoleId = 0;
-  std::string RoleName;
-  std::int64_t RoleSort = 0;
-  bool MenuCheckStrictly = false;
-  std::string Status;
-  std::string Remark;
-
-  static constexpr auto kFields =
-      std::make_tuple(dal::Field{&RoleDetailResponse::RoleId, "role_id", "roleId"},
-                      dal::Field{&RoleDetailResponse::RoleName, "role_name", "roleName"},
-                      dal::Field{&RoleDetailResponse::RoleSort, "role_sort", "roleSort"},
-                      dal::Field{&RoleDetailResponse::MenuCheckStrictly, "menu_check_strictly",
-                                 "menuCheckStrictly"},
-                      dal::Field{&RoleDetailResponse::Status, "status", "status"},
-                      dal::Field{&RoleDetailResponse::Remark, "remark", "remark"});
-};
+// The service's input for create, update and status change: the row itself.
+using SaveRole = model::system::SysRole;
 
 // One row of the role workbook.
 struct RoleExportResponse {

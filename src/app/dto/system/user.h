@@ -10,6 +10,7 @@
 
 #include "app/dto/page_request.h"
 #include "app/dto/system/role.h"
+#include "app/model/system/access_control.h"
 #include "framework/dal/record.h"
 #include "framework/datetime/datetime.h"
 
@@ -18,87 +19,39 @@ namespace kv::dto::system {
 using datetime::Datetime;
 
 // The user part of a session, as the login reads it and fills it.
-struct UserTokenResponse {
-  std::int64_t UserId = 0;
-  std::string UserName;
-  std::string NickName;
-  std::string Password;  // the stored hash; never sent, never kept in a session
-  std::string Status;
+struct UserTokenResponse : model::system::SysUser {
   std::string Ipaddr;
   std::string Os;
   std::string Browser;
 
+  // The password is the stored hash: read for the login's check, never sent, never kept in a
+  // session (the row has no JSON key for it).
   static constexpr auto kFields =
-      std::make_tuple(dal::Field{&UserTokenResponse::UserId, "user_id", "userId"},
-                      dal::Field{&UserTokenResponse::UserName, "user_name", "userName"},
-                      dal::Field{&UserTokenResponse::NickName, "nick_name", "nickName"},
-                      dal::Field{&UserTokenResponse::Password, "password", ""},
-                      dal::Field{&UserTokenResponse::Status, "status", "status"},
-                      dal::Field{&UserTokenResponse::Ipaddr, "", "ipaddr"},
-                      dal::Field{&UserTokenResponse::Os, "", "os"},
-                      dal::Field{&UserTokenResponse::Browser, "", "browser"});
+      std::tuple_cat(dal::Pick(SysUser::kFields, &SysUser::UserId, &SysUser::UserName,
+                               &SysUser::NickName, &SysUser::Password, &SysUser::Status),
+                     std::make_tuple(dal::Field{&UserTokenResponse::Ipaddr, "", "ipaddr"},
+                                     dal::Field{&UserTokenResponse::Os, "", "os"},
+                                     dal::Field{&UserTokenResponse::Browser, "", "browser"}));
 };
 
 // A row of the user list and of a role's allocated and unallocated users.
-struct UserListResponse {
-  std::int64_t UserId = 0;
-  std::string UserName;
-  std::string NickName;
-  std::string Email;
-  std::string Phonenumber;
-  std::string Sex;
-  std::string LoginIp;
-  Datetime LoginDate;
-  std::string Status;
-  std::string Remark;
-  Datetime CreateTime;
-
+struct UserListResponse : model::system::SysUser {
   static constexpr auto kFields =
-      std::make_tuple(dal::Field{&UserListResponse::UserId, "user_id", "userId"},
-                      dal::Field{&UserListResponse::UserName, "user_name", "userName"},
-                      dal::Field{&UserListResponse::NickName, "nick_name", "nickName"},
-                      dal::Field{&UserListResponse::Email, "email", "email"},
-                      dal::Field{&UserListResponse::Phonenumber, "phonenumber", "phonenumber"},
-                      dal::Field{&UserListResponse::Sex, "sex", "sex"},
-                      dal::Field{&UserListResponse::LoginIp, "login_ip", "loginIp"},
-                      dal::Field{&UserListResponse::LoginDate, "login_date", "loginDate"},
-                      dal::Field{&UserListResponse::Status, "status", "status"},
-                      dal::Field{&UserListResponse::Remark, "remark", "remark"},
-                      dal::Field{&UserListResponse::CreateTime, "create_time", "createTime"});
+      dal::Pick(SysUser::kFields, &SysUser::UserId, &SysUser::UserName, &SysUser::NickName,
+                &SysUser::Email, &SysUser::Phonenumber, &SysUser::Sex, &SysUser::LoginIP,
+                &SysUser::LoginDate, &SysUser::Status, &SysUser::Remark, &SysUser::CreateTime);
 };
 
-// One user.
-struct UserDetailResponse {
-  std::int64_t UserId = 0;
-  std::string UserName;
-  std::string NickName;
-  std::string Email;
-  std::string Phonenumber;
-  std::string Sex;
-  std::string Avatar;
-  std::string Password;  // never sent
-  std::string LoginIP;
-  Datetime LoginDate;
-  std::string Status;
-  Datetime CreateTime;
-  std::string Remark;
+// One user; the password hash is read (for the checks of a password change), never sent.
+struct UserDetailResponse : model::system::SysUser {
   bool Admin = false;  // not a column: true exactly for the super administrator
 
-  static constexpr auto kFields =
-      std::make_tuple(dal::Field{&UserDetailResponse::UserId, "user_id", "userId"},
-                      dal::Field{&UserDetailResponse::UserName, "user_name", "userName"},
-                      dal::Field{&UserDetailResponse::NickName, "nick_name", "nickName"},
-                      dal::Field{&UserDetailResponse::Email, "email", "email"},
-                      dal::Field{&UserDetailResponse::Phonenumber, "phonenumber", "phonenumber"},
-                      dal::Field{&UserDetailResponse::Sex, "sex", "sex"},
-                      dal::Field{&UserDetailResponse::Avatar, "avatar", "avatar"},
-                      dal::Field{&UserDetailResponse::Password, "password", ""},
-                      dal::Field{&UserDetailResponse::LoginIP, "login_ip", "loginIp"},
-                      dal::Field{&UserDetailResponse::LoginDate, "login_date", "loginDate"},
-                      dal::Field{&UserDetailResponse::Status, "status", "status"},
-                      dal::Field{&UserDetailResponse::CreateTime, "create_time", "createTime"},
-                      dal::Field{&UserDetailResponse::Remark, "remark", "remark"},
-                      dal::Field{&UserDetailResponse::Admin, "", "admin"});
+  static constexpr auto kFields = std::tuple_cat(
+      dal::Pick(SysUser::kFields, &SysUser::UserId, &SysUser::UserName, &SysUser::NickName,
+                &SysUser::Email, &SysUser::Phonenumber, &SysUser::Sex, &SysUser::Avatar,
+                &SysUser::Password, &SysUser::LoginIP, &SysUser::LoginDate, &SysUser::Status,
+                &SysUser::CreateTime, &SysUser::Remark),
+      std::make_tuple(dal::Field{&UserDetailResponse::Admin, "", "admin"}));
 };
 
 // The signed-in user with roles: the user's keys and `roles` beside them in one object.
@@ -187,24 +140,9 @@ struct UserStatusRequest {
                       dal::Field{&UserStatusRequest::Password, "", "password"});
 };
 
-// What the service stores for a create, an update or an import. Password is already hashed.
-// In an update every empty text leaves its column as it is.
-struct SaveUser {
-  std::int64_t UserId = 0;
-  std::string UserName;
-  std::string NickName;
-  std::string Email;
-  std::string Phonenumber;
-  std::string Sex;
-  std::string Avatar;
-  std::string Password;
-  std::string LoginIP;
-  Datetime LoginDate;
-  std::string Status;
-  std::string CreateBy;
-  std::string UpdateBy;
-  std::string Remark;
-};
+// What the service stores for a create, an update or an import: the row itself. Password is
+// already hashed. In an update every empty text leaves its column as it is.
+using SaveUser = model::system::SysUser;
 
 struct EditUserPwdRequest {
   std::int64_t UserId = 0;

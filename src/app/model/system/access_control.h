@@ -1,7 +1,9 @@
 #pragma once
 // The five tables of access control: users, roles, menu entries and the two link tables. A
 // user holds permissions only through roles; a role holds menu entries, whose `perms` are the
-// permission strings. These rows never go to a client as they stand (no JSON keys).
+// permission strings. Menu, role and link rows have no JSON keys: they never go to a client as
+// they stand. The user row declares the JSON keys that the user reply records pick (see
+// dto/system/user.h); its password hash has none, so no reply can carry it.
 
 #include <cstdint>
 #include <optional>
@@ -109,18 +111,21 @@ struct SysUser {
 
   static constexpr std::string_view kTable = "sys_user";
   static constexpr auto kFields = std::make_tuple(
-      dal::Field{&SysUser::UserId, "user_id", "", dal::kPrimaryKey | dal::kAuto},
-      dal::Field{&SysUser::UserName, "user_name", ""},
-      dal::Field{&SysUser::NickName, "nick_name", ""}, dal::Field{&SysUser::Email, "email", ""},
-      dal::Field{&SysUser::Phonenumber, "phonenumber", ""}, dal::Field{&SysUser::Sex, "sex", ""},
-      dal::Field{&SysUser::Avatar, "avatar", ""}, dal::Field{&SysUser::Password, "password", ""},
-      dal::Field{&SysUser::LoginIP, "login_ip", ""},
-      dal::Field{&SysUser::LoginDate, "login_date", ""}, dal::Field{&SysUser::Status, "status", ""},
+      dal::Field{&SysUser::UserId, "user_id", "userId", dal::kPrimaryKey | dal::kAuto},
+      dal::Field{&SysUser::UserName, "user_name", "userName"},
+      dal::Field{&SysUser::NickName, "nick_name", "nickName"},
+      dal::Field{&SysUser::Email, "email", "email"},
+      dal::Field{&SysUser::Phonenumber, "phonenumber", "phonenumber"},
+      dal::Field{&SysUser::Sex, "sex", "sex"}, dal::Field{&SysUser::Avatar, "avatar", "avatar"},
+      dal::Field{&SysUser::Password, "password", ""},
+      dal::Field{&SysUser::LoginIP, "login_ip", "loginIp"},
+      dal::Field{&SysUser::LoginDate, "login_date", "loginDate"},
+      dal::Field{&SysUser::Status, "status", "status"},
       dal::Field{&SysUser::CreateBy, "create_by", ""},
-      dal::Field{&SysUser::CreateTime, "create_time", ""},
+      dal::Field{&SysUser::CreateTime, "create_time", "createTime"},
       dal::Field{&SysUser::UpdateBy, "update_by", ""},
       dal::Field{&SysUser::UpdateTime, "update_time", ""},
-      dal::Field{&SysUser::Remark, "remark", ""});
+      dal::Field{&SysUser::Remark, "remark", "remark"});
 };
 
 struct SysUserRole {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/service/first_row.h"
 #include "framework/dal/where.h"
 
 namespace kv::service::baseset {
@@ -41,16 +42,6 @@ bool HoldsItem(const std::string& list, const std::string& item) {
     if (comma == std::string::npos) return false;
     start = comma + 1;
   }
-}
-
-template <typename T>
-T FirstOr(dal::Db& db, const std::string& sql, const dal::Params& params) {
-  try {
-    auto rows = dal::ReadAll<T>(db.Query(sql, params));
-    if (!rows.empty()) return rows.front();
-  } catch (const dal::DbError&) {
-  }
-  return T{};
 }
 
 }  // namespace
@@ -93,7 +84,7 @@ std::vector<DepartmentListResponse> DepartmentService::GetDeptListExclude(std::i
 
 DepartmentDetailResponse DepartmentService::GetDeptByDeptNameAndParentId(
     const std::string& deptName, std::int64_t parentId) {
-  return FirstOr<DepartmentDetailResponse>(
+  return FirstRowOrEmpty<DepartmentDetailResponse>(
       DB,
       std::string(kSelectDetail) +
           " WHERE dept_name = ? AND parent_id = ? ORDER BY dept_id LIMIT 1",
@@ -101,7 +92,7 @@ DepartmentDetailResponse DepartmentService::GetDeptByDeptNameAndParentId(
 }
 
 DepartmentDetailResponse DepartmentService::GetDeptByDeptId(std::int64_t deptId) {
-  return FirstOr<DepartmentDetailResponse>(
+  return FirstRowOrEmpty<DepartmentDetailResponse>(
       DB, std::string(kSelectDetail) + " WHERE dept_id = ? LIMIT 1", dal::Args(deptId));
 }
 
@@ -165,13 +156,9 @@ std::string DepartmentService::Create(const CreateDepartmentRequest& req) {
   }
   auto ancestors = ChildAncestors(req.ParentId);
   if (!ancestors) return failed + "上级部门不存在！";
-  SysDepartment dept;
-  dept.ParentId = req.ParentId;
+  SysDepartment dept = req;
+  dept.DeptId = 0;  // the database assigns it
   dept.Ancestors = *ancestors;
-  dept.DeptName = req.DeptName;
-  dept.OrderNum = req.OrderNum;
-  dept.Leader = req.Leader;
-  dept.Phone = req.Phone;
   CreateDept(dept);
   return "";
 }
@@ -188,13 +175,7 @@ std::string DepartmentService::Update(const UpdateDepartmentRequest& req, std::s
   bool moves = current.ParentId != req.ParentId;
   if (moves && DeptHasChildren(req.DeptId)) return "存在子级部门，无法直接修改其所属部门！";
 
-  SaveDepartment save;
-  save.DeptId = req.DeptId;
-  save.ParentId = req.ParentId;
-  save.DeptName = req.DeptName;
-  save.OrderNum = req.OrderNum;
-  save.Leader = req.Leader;
-  save.Phone = req.Phone;
+  SaveDepartment save = req;
   auto ancestors = ChildAncestors(req.ParentId);
   if (moves) {
     if (req.ParentId == req.DeptId) return failed + "上级部门不能是它自己！";
@@ -233,15 +214,7 @@ void DepartmentService::UpdateDept(const SaveDepartment& dept) {
   if (stored.empty()) throw dal::DbError(0, "record not found");
   const std::string oldName = stored.front().DeptName;
 
-  SysDepartment row;
-  row.DeptId = dept.DeptId;
-  row.ParentId = dept.ParentId;
-  row.Ancestors = dept.Ancestors;
-  row.DeptName = dept.DeptName;
-  row.OrderNum = dept.OrderNum;
-  row.Leader = dept.Leader;
-  row.Phone = dept.Phone;
-  dal::Update(tx, row, {"parent_id", "ancestors", "dept_name", "order_num", "leader", "phone"});
+  dal::Update(tx, dept, {"parent_id", "ancestors", "dept_name", "order_num", "leader", "phone"});
 
   // The top department's name is never part of a path; an empty old name would match the
   // personnel records that have no department at all.

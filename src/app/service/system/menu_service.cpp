@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "app/model/system/access_control.h"
+#include "app/service/first_row.h"
 #include "framework/dal/where.h"
 #include "framework/datetime/datetime.h"
 
@@ -76,20 +77,6 @@ constexpr const char* kUpdateMenu =
 
 constexpr const char* kDeleteMenu = "DELETE FROM sys_menu WHERE menu_id = ?";
 
-template <typename T>
-T FirstOrZero(dal::Executor& db, const std::string& sql, const dal::Params& params) {
-  try {
-    auto rs = db.Query(sql, params);
-    if (!rs.empty()) {
-      T out;
-      dal::ReadRow(rs, 0, out);
-      return out;
-    }
-  } catch (const dal::DbError&) {
-  }
-  return T{};
-}
-
 std::string OrDefault(const std::string& v, const char* fallback) {
   return v.empty() ? fallback : v;
 }
@@ -124,15 +111,15 @@ std::vector<MenuListResponse> MenuService::GetMenuList(const std::string& menuNa
 }
 
 MenuDetailResponse MenuService::GetMenuByMenuId(std::int64_t menuId) {
-  return FirstOrZero<MenuDetailResponse>(
+  return FirstRowOrEmpty<MenuDetailResponse>(
       DB, std::string(kSelectMenuDetail) + "WHERE menu_id = ? ORDER BY menu_id DESC LIMIT 1",
       dal::Args(menuId));
 }
 
 MenuDetailResponse MenuService::GetMenuByMenuNameAndParentId(const std::string& menuName,
                                                              std::int64_t parentId) {
-  return FirstOrZero<MenuDetailResponse>(DB, std::string(kSelectMenuDetail) + kByNameAndParent,
-                                         dal::Args(menuName, parentId));
+  return FirstRowOrEmpty<MenuDetailResponse>(DB, std::string(kSelectMenuDetail) + kByNameAndParent,
+                                             dal::Args(menuName, parentId));
 }
 
 bool MenuService::MenuHasChildren(std::int64_t menuId) {
@@ -191,7 +178,7 @@ std::string MenuService::Create(const CreateMenuRequest& req, const std::string&
   if (GetMenuByMenuNameAndParentId(req.MenuName, req.ParentId).MenuId > 0) {
     return "新增菜单" + req.MenuName + "失败，菜单名称已存在";
   }
-  SaveMenu menu = SaveMenu::From(req);
+  SaveMenu menu = dto::system::SaveMenuOf(req);
   menu.CreateBy = by;
   CreateMenu(menu);
   return "";
@@ -224,7 +211,7 @@ std::string MenuService::Update(const UpdateMenuRequest& req, const std::string&
       p = it->second;
     }
   }
-  SaveMenu menu = SaveMenu::From(req);
+  SaveMenu menu = dto::system::SaveMenuOf(req);
   menu.MenuId = req.MenuId;
   menu.UpdateBy = by;
   UpdateMenu(menu);

@@ -2,6 +2,8 @@
 
 #include "app/dto/page_request.h"
 #include "app/model/system/access_control.h"
+#include "app/service/first_row.h"
+#include "app/service/system/user_service.h"
 #include "framework/dal/where.h"
 #include "framework/datetime/datetime.h"
 
@@ -31,9 +33,6 @@ constexpr const char* kSelectRoleNamesOfUser =
     "SELECT r.role_name FROM sys_role r INNER JOIN sys_user_role ur ON ur.role_id = r.role_id"
     " WHERE ur.user_id = ? AND r.status = '0'";
 
-constexpr const char* kUserColumns =
-    "SELECT u.user_id, u.user_name, u.nick_name, u.email, u.phonenumber, u.sex, u.login_ip,"
-    " u.login_date, u.status, u.remark, u.create_time";
 constexpr const char* kAllocatedFrom =
     " FROM sys_user u INNER JOIN sys_user_role ur ON ur.user_id = u.user_id";
 constexpr const char* kUnallocatedFrom =
@@ -91,6 +90,18 @@ void LinkMenus(dal::Executor& ex, std::int64_t roleId, const std::vector<std::in
   for (std::int64_t menuId : menuIds) ex.Exec(kInsertRoleMenu, dal::Args(roleId, menuId));
 }
 
+constexpr const char* kErrNoRole = "角色不存在";
+
+// The stored role of a change, its name given to `storedName` when asked for; nothing for an id
+// without a role.
+std::optional<RoleDetailResponse> StoredRole(RoleService& roles, std::int64_t roleId,
+                                             std::string* storedName) {
+  RoleDetailResponse role = roles.GetRoleByRoleId(roleId);
+  if (role.RoleId == 0) return std::nullopt;
+  if (storedName) *storedName = role.RoleName;
+  return role;
+}
+
 std::string DisableRefusal(const std::string& name) {
   return "系统默认角色【" + (name.empty() ? std::string(kDefaultRoleName) : name) + "】不能停用";
 }
@@ -139,29 +150,13 @@ PageOfRows<RoleListResponse> RoleService::GetRoleList(bool paging, const RoleLis
 }
 
 RoleDetailResponse RoleService::GetRoleByRoleId(std::int64_t roleId) {
-  try {
-    auto rs = DB.Query(std::string(kSelectRoleDetail) + kById, dal::Args(roleId));
-    if (!rs.empty()) {
-      RoleDetailResponse r;
-      dal::ReadRow(rs, 0, r);
-      return r;
-    }
-  } catch (const dal::DbError&) {
-  }
-  return {};
+  return FirstRowOrEmpty<RoleDetailResponse>(DB, std::string(kSelectRoleDetail) + kById,
+                                             dal::Args(roleId));
 }
 
 RoleDetailResponse RoleService::GetRoleByRoleName(const std::string& roleName) {
-  try {
-    auto rs = DB.Query(std::string(kSelectRoleDetail) + kByName, dal::Args(roleName));
-    if (!rs.empty()) {
-      RoleDetailResponse r;
-      dal::ReadRow(rs, 0, r);
-      return r;
-    }
-  } catch (const dal::DbError&) {
-  }
-  return {};
+  return FirstRowOrEmpty<RoleDetailResponse>(DB, std::string(kSelectRoleDetail) + kByName,
+                                             dal::Args(roleName));
 }
 
 std::vector<RoleListResponse> RoleService::GetRoleListByUserId(std::int64_t userId) {
@@ -200,8 +195,8 @@ PageOfRows<UserListResponse> RoleService::GetUserListByRoleId(
     ps.push_back(page.limit);
     ps.push_back(page.offset);
     // Ordered by id so that pages do not overlap.
-    out.rows = dal::ReadAll<UserListResponse>(
-        DB.Query(kUserColumns + from + " " + w.Sql() + " ORDER BY u.user_id LIMIT ? OFFSET ?", ps));
+    out.rows = dal::ReadAll<UserListResponse>(DB.Query(
+        kUserListSelect + from + " " + w.Sql() + " ORDER BY u.user_id LIMIT ? OFFSET ?", ps));
   } catch (const dal::DbError&) {
     return {};
   }
@@ -246,11 +241,10 @@ std::string RoleService::Update(const UpdateRoleRequest& req, const std::string&
 
 std::string RoleService::ChangeStatus(std::int64_t roleId, const std::string& status,
                                       const std::string& by, std::string* storedName) {
-  auto stored = GetRoleByRoleId(roleId);
-  if (stored.RoleId == 0) return "角色不存在";
-  if (storedName) *storedName = stored.RoleName;
+  auto stored = StoredRole(*this, roleId, storedName);
+  if (!stored) return kErrNoRole;
   if (roleId == model::kDefaultRoleId && !status.empty() && status != model::kStatusEnabled) {
-    return DisableRefusal(stored.RoleName);
+    return DisableRefusal(stored->RoleName);
   }
   SaveRole role;
   role.RoleId = roleId;
@@ -278,18 +272,14 @@ std::string RoleService::Remove(const std::vector<std::int64_t>& roleIds,
 
 std::string RoleService::Grant(std::int64_t roleId, const std::vector<std::int64_t>& userIds,
                                std::string* storedName) {
-  auto role = GetRoleByRoleId(roleId);
-  if (role.RoleId == 0) return "角色不存在";
-  if (storedName) *storedName = role.RoleName;
+  if (!StoredRole(*this, roleId, storedName)) return kErrNoRole;
   AuthUserSelectAll(roleId, userIds);
   return "";
 }
 
 std::string RoleService::Withdraw(std::int64_t roleId, const std::vector<std::int64_t>& userIds,
                                   std::string* storedName) {
-  auto role = GetRoleByRoleId(roleId);
-  if (role.RoleId == 0) return "角色不存在";
-  if (storedName) *storedName = role.RoleName;
+  if (!StoredRole(*this, roleId, storedName)) return kErrNoRole;
   AuthUserDelete(roleId, userIds);
   return "";
 }

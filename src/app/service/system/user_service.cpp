@@ -10,6 +10,7 @@
 #include "app/dto/page_request.h"
 #include "app/model/system/access_control.h"
 #include "app/model/system/sys_annountcement_send.h"
+#include "app/service/first_row.h"
 #include "app/service/system/online_user_service.h"
 #include "app/token/token.h"
 #include "common/password/password.h"
@@ -42,9 +43,7 @@ constexpr const char* kCountUserPerms =
 constexpr const char* kUpdateLoginInfo =
     "UPDATE sys_user SET login_ip = ?, login_date = ?, update_time = ? WHERE user_id = ?";
 
-constexpr const char* kUserListColumns =
-    "SELECT u.user_id, u.user_name, u.nick_name, u.email, u.phonenumber, u.sex, u.login_ip,"
-    " u.login_date, u.status, u.remark, u.create_time FROM sys_user u ";
+const std::string kUserListColumns = std::string(kUserListSelect) + " FROM sys_user u ";
 
 constexpr const char* kSelectUserNameForUpdate =
     "SELECT user_name FROM sys_user WHERE user_id = ? FOR UPDATE";
@@ -71,21 +70,12 @@ std::vector<std::string> Column(dal::Executor& db, const char* column,
   return dal::Pluck(db, sql, params);
 }
 
+// The row a create or an import inserts: a new id, the defaults of sex and status, both times now.
 SysUser RowOf(const SaveUser& u) {
-  SysUser row;
-  row.UserName = u.UserName;
-  row.NickName = u.NickName;
-  row.Email = u.Email;
-  row.Phonenumber = u.Phonenumber;
-  row.Sex = u.Sex.empty() ? "0" : u.Sex;
-  row.Avatar = u.Avatar;
-  row.Password = u.Password;
-  row.LoginIP = u.LoginIP;
-  row.LoginDate = u.LoginDate;
-  row.Status = u.Status.empty() ? "0" : u.Status;
-  row.CreateBy = u.CreateBy;
-  row.UpdateBy = u.UpdateBy;
-  row.Remark = u.Remark;
+  SysUser row = u;
+  row.UserId = 0;
+  if (row.Sex.empty()) row.Sex = "0";
+  if (row.Status.empty()) row.Status = "0";
   row.CreateTime = datetime::Datetime::Now();
   row.UpdateTime = row.CreateTime;
   return row;
@@ -129,29 +119,11 @@ void UserService::InTransaction(F&& step) {
 // ---- lookups ----------------------------------------------------------------------------------
 
 UserTokenResponse UserService::GetUserByUsername(const std::string& userName) {
-  try {
-    auto rs = DB.Query(kSelectUserByName, dal::Args(userName));
-    if (!rs.empty()) {
-      UserTokenResponse u;
-      dal::ReadRow(rs, 0, u);
-      return u;
-    }
-  } catch (const dal::DbError&) {
-  }
-  return {};
+  return FirstRowOrEmpty<UserTokenResponse>(DB, kSelectUserByName, dal::Args(userName));
 }
 
 UserDetailResponse UserService::GetUserByUserId(std::int64_t userId) {
-  try {
-    auto rs = DB.Query(kSelectUserById, dal::Args(userId));
-    if (!rs.empty()) {
-      UserDetailResponse u;
-      dal::ReadRow(rs, 0, u);
-      return u;
-    }
-  } catch (const dal::DbError&) {
-  }
-  return {};
+  return FirstRowOrEmpty<UserDetailResponse>(DB, kSelectUserById, dal::Args(userId));
 }
 
 bool UserService::UserHasPerms(std::int64_t userId, const std::vector<std::string>& perms) {

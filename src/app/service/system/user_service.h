@@ -23,6 +23,11 @@ using dto::system::UserListRequest;
 using dto::system::UserListResponse;
 using dto::system::UserTokenResponse;
 
+// The columns of a UserListResponse read from `sys_user u` (the user list and a role's users).
+inline constexpr const char* kUserListSelect =
+    "SELECT u.user_id, u.user_name, u.nick_name, u.email, u.phonenumber, u.sex, u.login_ip,"
+    " u.login_date, u.status, u.remark, u.create_time";
+
 struct UserPage {
   std::vector<UserListResponse> rows;
   std::int64_t total = 0;

@@ -1,0 +1,31 @@
+#pragma once
+// The single-record read of the services, which reports no errors: the first row of a query
+// as a declared record, or a record of zeros when there is no row or the read fails (the
+// failure is logged by the database layer with the caller's file and line).
+//
+//   RoleDetailResponse r = service::FirstRowOrEmpty<RoleDetailResponse>(
+//       DB, "SELECT role_id, role_name FROM sys_role WHERE role_id = ?", dal::Args(id));
+
+#include <source_location>
+#include <string_view>
+
+#include "framework/dal/db.h"
+
+namespace kv::service {
+
+template <dal::Record T>
+T FirstRowOrEmpty(dal::Executor& ex, std::string_view sql, const dal::Params& params,
+                  std::source_location where = std::source_location::current()) {
+  try {
+    dal::ResultSet rs = ex.Query(sql, params, where);
+    if (!rs.empty()) {
+      T out{};
+      dal::ReadRow(rs, 0, out);
+      return out;
+    }
+  } catch (const dal::DbError&) {
+  }
+  return T{};
+}
+
+}  // namespace kv::service
