@@ -17,6 +17,7 @@ import {
   menuChain,
   writeWorkbook,
   readWorkbook,
+  fillTemplate,
   q
 } from './support.mjs'
 
@@ -418,6 +419,40 @@ test('users page: create a user and see it in the list, then export the list', {
   assert.ok(rows[0].includes('用户账号'), 'header row: ' + rows[0].join(','))
   const col = rows[0].indexOf('用户账号')
   assert.deepEqual(rows.slice(1).map((r) => r[col]).sort(), ['admin', 'clerk', 'webuser1'].sort())
+})
+
+test('users page: the downloaded template, filled with a repeated account, gives the numbered message and stores nothing', { timeout: 90000 }, async (t) => {
+  if (!skipUnlessReady(t)) return
+  if (!admin) return t.skip('needs the sign-in test')
+  const { page } = admin
+  await page.goto(server.origin + routeOf(server, 'system/user/index'))
+  await page.locator('.user-page').waitFor()
+  await page.getByRole('button', { name: '导入' }).click()
+  const dialog = page.locator('.el-dialog', { hasText: '用户导入' })
+  await dialog.waitFor()
+  const download = page.waitForEvent('download')
+  await dialog.getByText('下载模板').click()
+  const file = await download
+  assert.equal(file.suggestedFilename(), '用户数据导入模板.xlsx')
+  const template = path.join(ARTIFACTS, 'user-template.xlsx')
+  await file.saveAs(template)
+  const titles = readWorkbook(template)[0]
+  assert.ok(titles.includes('用户账号') && titles.includes('用户昵称'), 'template titles: ' + titles.join(','))
+
+  const filled = path.join(ARTIFACTS, 'user-template-filled.xlsx')
+  fillTemplate(template, filled, [
+    { 用户账号: 'webimp1', 用户昵称: '导入一' },
+    { 用户账号: 'webimp1', 用户昵称: '导入二' }
+  ])
+  await dialog.locator('input[type=file]').setInputFiles(filled)
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  const result = page.locator('.el-message-box', { hasText: '导入结果' })
+  await result.waitFor()
+  const text = await result.locator('.import-result').innerText()
+  assert.match(text, /导入失败，共 1 条数据错误：\s*\n1、第 3 行的用户账号 webimp1 与第 2 行重复！/)
+  await shot(page, 'user-import-result')
+  await result.getByRole('button').last().click()
+  assert.equal(server.sql("SELECT COUNT(*) FROM sys_user WHERE user_name = 'webimp1';").trim(), '0')
 })
 
 test('a user without the permission: the server refuses with a warning toast, the page pre-check stops the change', { timeout: 90000 }, async (t) => {

@@ -325,3 +325,18 @@ print(json.dumps([[("" if c is None else str(c)) for c in row] for row in ws.ite
 `, file], { encoding: 'utf8' })
   return JSON.parse(out)
 }
+
+// Fills a downloaded template: `records` are objects keyed by the template's column titles,
+// written from row 2 on under the matching titles (openpyxl, as a user's spreadsheet would).
+export function fillTemplate(template, out, records) {
+  execFileSync('/usr/bin/python3', ['-c', `
+import json, sys
+from openpyxl import load_workbook
+wb = load_workbook(sys.argv[1]); ws = wb.worksheets[0]
+titles = {str(c.value): c.column for c in ws[1] if c.value is not None}
+for r, rec in enumerate(json.loads(sys.argv[3]), start=2):
+    for title, value in rec.items():
+        ws.cell(row=r, column=titles[title], value=value)
+wb.save(sys.argv[2])
+`, template, out, JSON.stringify(records)])
+}
