@@ -12,8 +12,16 @@
 #include "config/config.h"
 #include "framework/response/response.h"
 #include "framework/web/app_engine.h"
+#include "framework/web/embedded.h"
 
 namespace {
+
+// The embedded start page, so both servers answer /index.html with the same bytes.
+std::string EmbeddedIndex() {
+  for (const kv::web::EmbeddedFile* f = kv::web::kEmbeddedFiles; f->path; ++f)
+    if (std::string(f->path) == "index.html") return std::string(f->data, f->size);
+  return {};
+}
 
 class BareServer : public httplib::Server {
  public:
@@ -41,8 +49,13 @@ int main(int argc, char** argv) {
     s.Get("/api/ping", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(R"({"code":200,"msg":"成功"})", "application/json; charset=utf-8");
     });
-    s.Get("/index.html", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("<!doctype html><title>x</title>", "text/html; charset=utf-8");
+    const std::string index = EmbeddedIndex();
+    if (index.empty()) {
+      std::cerr << "no embedded index.html\n";
+      return 1;
+    }
+    s.Get("/index.html", [&index](const httplib::Request&, httplib::Response& res) {
+      res.set_content(index, "text/html; charset=utf-8");
     });
     if (!s.Bind(port)) return 1;
     s.listen_after_bind();

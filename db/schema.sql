@@ -212,7 +212,7 @@ CREATE TABLE trade_set (
 -- joined by "/". Dates are NULL for none.
 CREATE TABLE baseinfo (
   id                BIGINT       NOT NULL AUTO_INCREMENT,
-  bid               VARCHAR(64)  NOT NULL DEFAULT '',
+  bid               VARCHAR(64)  CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
   name              VARCHAR(64)  NOT NULL DEFAULT '',
   cym               VARCHAR(64)  NOT NULL DEFAULT '',
   sex               VARCHAR(16)  NOT NULL DEFAULT '',

@@ -2,8 +2,8 @@
 # Prepares the runtime folder that `make run` starts the server in, laid out as the server
 # expects beside its executable:
 #   kvrsda                 the executable (copied)
-#   application.yaml       written only when absent: fresh token.secret and database password,
-#                          mode 0600
+#   application.yaml       written only when absent: fresh token.secret, database password and
+#                          user.importPassword (initial password of imported users), mode 0600
 #   MySql/my.ini           the private MariaDB's option file (written only when absent)
 #   MySql/bin/mysqld       -> Debian's mariadbd; bin/mysqldump and bin/mysql -> Debian's clients
 #   MySql/data/            initialised once, with the configured database and account, loaded
@@ -34,6 +34,18 @@ OS_USER=$(id -un)
 say() { echo "setup-runtime: $*"; }
 
 random_hex() { od -An -tx1 -N"$1" /dev/urandom | tr -d ' \n'; }
+
+# Six random decimal digits (4-byte draws below 4294 * 10^6, so every value is equally likely).
+random_digits6() {
+  local n
+  while :; do
+    n=$(od -An -tu4 -N4 /dev/urandom | tr -d ' \n')
+    if [ "$n" -lt 4294000000 ]; then
+      printf '%06d' $((n % 1000000))
+      return
+    fi
+  done
+}
 
 # The value of `key` in the top-level `section` of application.yaml (the plain layout this script
 # writes: two-blank indentation, one key per line).
@@ -84,6 +96,7 @@ install -m 0755 "$EXE" "$RT/kvrsda"
 
 # ---- application.yaml -----------------------------------------------------------------------
 if [ ! -e "$YAML" ]; then
+  IMPORT_PW=$(random_digits6)
   (
     umask 077
     cat >"$YAML" <<EOF
@@ -122,6 +135,8 @@ user:
   password:
     maxRetryCount: 5
     lockTime: 10
+  # Initial password of the accounts a spreadsheet import creates: six decimal digits.
+  importPassword: "$IMPORT_PW"
 services:
   # What-is-my-address services asked at start-up (GET, plain-text answer), in order.
   publicIpUrls: []
@@ -129,6 +144,7 @@ EOF
   )
   chmod 0600 "$YAML"
   say "wrote $YAML"
+  say "initial password of imported users: $IMPORT_PW (user.importPassword in $YAML)"
 fi
 
 DB_PORT=$(yaml_get mysql port)

@@ -351,8 +351,41 @@ TYPED_TEST(DictionaryApi, ImportChecksHeaderAndRowsAndStoresNothingOnError) {
   EXPECT_EQ(notBook["msg"], kv::excel::kErrNotXlsx);
   auto noFile = this->Upload(this->Path("/importData"), "x", "other");
   EXPECT_EQ(noFile["code"], 500);
-  EXPECT_EQ(noFile["msg"], "未找到上传的文件");
+  EXPECT_EQ(noFile["msg"], "http: no such file");
   EXPECT_TRUE(this->TempFiles().empty());
+}
+
+// A file that is no workbook answers the reader's text; a workbook whose sheet cannot be read
+// says whether the header or the data could not be read.
+TYPED_TEST(DictionaryApi, ImportTellsUnreadableHeaderFromUnreadableData) {
+  using C = TypeParam;
+  const std::string t = C::title;
+  const std::string head =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
+  const std::string a1 = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>" + t + "</t></is></c>";
+  const std::string a2 = "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c>";
+  const std::string book = this->Workbook({{"A1", t}, {"A2", "甲"}});
+  struct Case {
+    std::string what, bytes, prefix;
+  };
+  const std::vector<Case> cases = {
+      {"no workbook", "PK but nothing more", kv::excel::kErrNotXlsx},
+      {"no sheet part", this->WithSheetXml(book, std::nullopt),
+       std::string("读取Excel表头失败: ") + kv::excel::kErrNoSheet},
+      {"cut inside row 1", this->WithSheetXml(book, head + a1),
+       std::string("读取Excel表头失败: ") + kv::excel::kErrCorrupt},
+      {"cut inside row 2", this->WithSheetXml(book, head + a1 + "</row>" + a2),
+       std::string("读取Excel数据失败: ") + kv::excel::kErrCorrupt},
+  };
+  for (const auto& c : cases) {
+    auto reply = this->Upload(this->Path("/importData"), c.bytes);
+    EXPECT_EQ(reply["code"], 500) << c.what;
+    EXPECT_EQ(Msg(reply).rfind(c.prefix, 0), 0u) << c.what << ": " << Msg(reply);
+    EXPECT_TRUE(this->Texts(C::key).empty()) << c.what;
+    EXPECT_TRUE(this->TempFiles().empty()) << c.what;
+  }
+  // The intact workbook imports.
+  EXPECT_EQ(this->Upload(this->Path("/importData"), book)["code"], 200);
 }
 
 TYPED_TEST(DictionaryApi, ImportStoresTextsAsTheCellsHoldThem) {

@@ -166,6 +166,18 @@ std::string DictionaryTest::Workbook(const json& cells) {
   return ReadFile(book);
 }
 
+std::string DictionaryTest::WithSheetXml(const std::string& book,
+                                         const std::optional<std::string>& xml) {
+  static int n = 0;
+  std::string in = Scratch("whole" + std::to_string(++n) + ".xlsx");
+  std::string part = Scratch("sheet" + std::to_string(n) + ".xml");
+  std::string out = Scratch("altered" + std::to_string(n) + ".xlsx");
+  std::ofstream(in, std::ios::binary) << book;
+  if (xml) std::ofstream(part, std::ios::binary) << *xml;
+  Python("sheet " + in + " " + (xml ? part : std::string("-")) + " " + out);
+  return ReadFile(out);
+}
+
 json DictionaryTest::Widths(const std::string& bytes) {
   static int n = 0;
   std::string book = Scratch("export" + std::to_string(++n) + ".xlsx");

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ class DictionaryTest : public ::testing::Test {
 
   // A workbook written by openpyxl from {"A1": "...", ...}.
   static std::string Workbook(const json& cells);
+  // The workbook with its sheet part replaced by that XML text, or left out (nullopt).
+  static std::string WithSheetXml(const std::string& book, const std::optional<std::string>& xml);
   // openpyxl's column widths of a workbook: {"A": 20.7, ...}.
   static json Widths(const std::string& bytes);
   // The first sheet of a workbook as rows of cell texts (A, B, ...), absent rows skipped.

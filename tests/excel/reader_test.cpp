@@ -140,6 +140,39 @@ TEST(XlsxReader, RefusesWhatIsNotAWorkbookWithACleanError) {
   EXPECT_NE(ReadFirstSheet(XlsxSource::Memory(truncated), s), "");
 }
 
+// How far a read came: a file that is no workbook never opens; a workbook whose sheet fails
+// has opened, and counts the rows it had handed over.
+TEST(XlsxReader, ProgressTellsWhereAReadEnded) {
+  ReadLimits fewCells;
+  fewCells.maxCells = 5;
+  struct Case {
+    std::string file;
+    ReadLimits limits;
+    bool failed, opened, someRows;
+  } cases[] = {
+      {"basic.xlsx", {}, false, true, true},
+      {"legacy.xls", {}, true, false, false},
+      {"text.xlsx", {}, true, false, false},
+      {"nobook.xlsx", {}, true, false, false},
+      {"missing-file.xlsx", {}, true, false, false},
+      {"entities.xlsx", {}, true, true, false},
+      {"handmade.xlsx", fewCells, true, true, true},
+  };
+  for (const auto& c : cases) {
+    Sheet s;
+    ReadProgress progress;
+    progress.rows = 99;  // reset by the read
+    std::string e = ReadFirstSheet(XlsxSource::File(Fixture(c.file)), s, c.limits, &progress);
+    EXPECT_EQ(!e.empty(), c.failed) << c.file << ": " << e;
+    EXPECT_EQ(progress.opened, c.opened) << c.file;
+    EXPECT_EQ(progress.rows > 0, c.someRows) << c.file << ": " << progress.rows;
+  }
+  ReadProgress all;
+  Sheet s;
+  ASSERT_EQ(ReadFirstSheet(XlsxSource::File(Fixture("basic.xlsx")), s, {}, &all), "");
+  EXPECT_EQ(all.rows, s.rows.size());
+}
+
 TEST(XlsxReader, RefusesEntityDeclarations) {
   Sheet s;
   std::string e = ReadFirstSheet(XlsxSource::File(Fixture("entities.xlsx")), s);

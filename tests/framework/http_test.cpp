@@ -83,6 +83,16 @@ TEST_F(Http, FrontEndPaths) {
       {{"GET", "/UPFILES/a.jpg"}, 200, index, "text/html; charset=utf-8"},
       {{"GET", "/a/../index.html"}, 404, "404 page not found", ""},
       {{"GET", "/%2e%2e/etc/passwd"}, 404, "404 page not found", ""},
+      // Backslashes, raw and encoded: never a file outside the embedded tree.
+      {{"GET", "/..\\outside.txt"}, 404, "404 page not found", ""},
+      {{"GET", "/..%5coutside.txt"}, 404, "404 page not found", ""},
+      {{"GET", "/%2e%2e%5coutside.txt"}, 404, "404 page not found", ""},
+      {{"GET", "/%2e%2e%5c%2e%2e%5cetc%5cpasswd"}, 404, "404 page not found", ""},
+      {{"GET", "/static\\..\\..\\outside.txt"}, 404, "404 page not found", ""},
+      {{"HEAD", "/%5c..%5coutside.txt"}, 404, "", ""},
+      {{"GET", "/%5coutside.txt"}, 200, index, "text/html; charset=utf-8"},
+      {{"GET", "/\\\\host\\share\\outside.txt"}, 200, index, "text/html; charset=utf-8"},
+      {{"GET", "/index.html%5c"}, 200, index, "text/html; charset=utf-8"},
       {{"GET", "/api/nothing-here"}, 404, "404 page not found", "text/plain"},
       {{"PATCH", "/api/login"}, 404, "404 page not found", ""},
       {{"DELETE", "/api/"}, 404, "404 page not found", ""},
@@ -203,6 +213,59 @@ TEST_F(Http, CrashAnswers500AndServerGoesOn) {
   EXPECT_EQ(kvtest::Json(utf8)["data"], "bad \xef\xbf\xbd\xef\xbf\xbd text");
   auto bad = cli.Post("/api/bind", "{\"a\": \"\xff\"", "application/json");
   EXPECT_EQ(kvtest::Json(bad)["code"], 500);
+}
+
+// In debug mode the crash report lists the request's headers, with the credentials masked.
+TEST_F(Http, DebugCrashReportMasksCredentials) {
+  kv::config::Config saved = kv::config::Data;
+  kv::config::Data.server.mode = "debug";
+  kv::config::Data.token.header = "X-Kv-Token";
+  auto app = std::make_unique<kvtest::AppServer>([](kv::web::Engine& e) {
+    auto api = e.NewGroup("/api");
+    api.GET("/boom", {[](kv::web::Context&) -> void { throw std::runtime_error("boom in handler"); }});
+    api.GET("/fine", {[](kv::web::Context& c) { kv::response::NewSuccess().Json(c); }});
+  });
+  kv::config::Data = saved;
+  ASSERT_EQ(app->engine().mode(), kv::web::Mode::Debug);
+  auto cli = app->Client();
+
+  const struct {
+    std::string name, value;
+    bool masked;
+  } headers[] = {
+      {"Authorization", "Bearer secret-bearer-1", true},
+      {"cookie", "sid=secret-cookie-2", true},         // names in any case
+      {"X-KV-TOKEN", "secret-token-3", true},          // the configured token header
+      {"X-Trace-Id", "visible-trace-4", false},
+      {"User-Agent", "visible-agent-5", false},
+  };
+  httplib::Headers sent;
+  for (const auto& h : headers) sent.emplace(h.name, h.value);
+  testing::internal::CaptureStderr();
+  auto res = cli.Get("/api/boom", sent);
+  std::string report = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 500);
+  EXPECT_TRUE(res->body.empty());
+  EXPECT_NE(report.find("boom in handler"), std::string::npos) << report;
+  EXPECT_NE(report.find("GET /api/boom"), std::string::npos) << report;
+  for (const auto& h : headers) {
+    if (h.masked) {
+      EXPECT_NE(report.find(h.name + ": *\n"), std::string::npos) << h.name << "\n" << report;
+      EXPECT_EQ(report.find(h.value), std::string::npos) << h.name << " leaked\n" << report;
+    } else {
+      EXPECT_NE(report.find(h.name + ": " + h.value + "\n"), std::string::npos) << h.name << "\n" << report;
+    }
+  }
+  // The server goes on serving, crashes included.
+  auto fine = cli.Get("/api/fine");
+  ASSERT_TRUE(fine);
+  EXPECT_EQ(kvtest::Json(fine)["code"], 200);
+  testing::internal::CaptureStderr();
+  auto again = cli.Get("/api/boom");
+  testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 500);
 }
 
 TEST(Engine, SecondBindOnAServedPortFails) {

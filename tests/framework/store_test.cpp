@@ -267,3 +267,37 @@ TEST(RedisClient, Commands) {
   EXPECT_EQ(r.Del(r.Scan(k + "*")), 31);  // n and the thirty s: keys
   EXPECT_EQ(r.Del({}), 0);
 }
+
+// Texts the system compares exactly (names, numbers, dictionary entries) must not fold case or
+// ignore trailing blanks in the database either.
+TEST(Schema, ExactlyComparedColumnsCompareBytes) {
+  auto& env = kvtest::Env::Get();
+  auto& db = dal::DB();
+  const std::vector<std::pair<const char*, const char*>> columns = {
+      {"sys_user", "user_name"},       {"baseinfo", "bid"},
+      {"baseinfo", "nation"},          {"baseinfo", "political"},
+      {"baseinfo", "marriage"},        {"baseinfo", "educational"},
+      {"baseinfo", "major"},           {"baseinfo", "trade"},
+      {"baseinfo", "professional"},    {"baseinfo", "position"},
+      {"baseinfo", "jobtitle"},        {"educational_set", "educational"},
+      {"jobtitle_set", "jobtitle"},    {"major_set", "major"},
+      {"marriage_set", "marriage"},    {"nation_set", "nation"},
+      {"political_set", "political"},  {"position_set", "position"},
+      {"professional_set", "professional"}, {"resignation_set", "resignation"},
+      {"trade_set", "trade"},          {"fieldshow", "t_name"},
+      {"fieldshow", "field_name"},
+  };
+  for (const auto& [table, column] : columns) {
+    auto rs = db.Query(
+        "SELECT COLLATION_NAME FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = ? AND "
+        "TABLE_NAME = ? AND COLUMN_NAME = ?",
+        dal::Args(env.Database(), table, column));
+    ASSERT_EQ(rs.size(), 1u) << table << "." << column;
+    EXPECT_EQ(rs.rows[0][0].value_or(""), "utf8mb4_nopad_bin") << table << "." << column;
+  }
+  // Personnel numbers that differ only by case or a trailing blank are different numbers.
+  db.Exec("INSERT INTO baseinfo (bid, name) VALUES ('A001', 'x'), ('a001 ', 'y')");
+  EXPECT_EQ(dal::QueryInt(db, "SELECT COUNT(*) FROM baseinfo WHERE bid = ?", dal::Args("a001")), 0);
+  EXPECT_EQ(dal::QueryInt(db, "SELECT COUNT(*) FROM baseinfo WHERE bid = ?", dal::Args("A001")), 1);
+  db.Exec("DELETE FROM baseinfo WHERE bid IN ('A001', 'a001 ')");
+}

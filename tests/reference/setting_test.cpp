@@ -175,6 +175,7 @@ TEST_F(Settings, UploadStoresPicturesIntoTheBackgroundFolderOnly) {
 
   json none = admin_.Post("/api/system/setting/uploadBackground", json::object());
   EXPECT_EQ(none["code"], 500);
+  EXPECT_EQ(none["msg"], "http: no such file");
 
   kv::config::Data.kvsoft.domain = "";
   json noDomain = admin_.Upload("/api/system/setting/uploadBackground", "d.png", "image/png", "x");

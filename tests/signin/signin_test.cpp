@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "app/middleware/auth.h"
@@ -543,6 +546,97 @@ TEST_F(SignIn, BodiesThatDoNotBind) {
   // Give the writer a moment: nothing may arrive.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(Count("SELECT COUNT(*) FROM sys_logininfor"), 0);
+}
+
+namespace {
+
+// The most memory this process has held since ResetPeakMemory, in KiB.
+std::int64_t PeakMemoryKb() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6);
+  return -1;
+}
+
+void ResetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+}  // namespace
+
+// A login body beyond the cap is dropped while it arrives: the reply is the recorder's refusal,
+// the server never holds the body, and the connection goes on serving.
+TEST_F(SignIn, OversizedBodiesAreDroppedWhileRead) {
+  const struct {
+    const char* what;
+    bool chunked;
+    std::size_t size;
+  } cases[] = {
+      {"declared by Content-Length", false, std::size_t(160) << 20},
+      {"chunked, counted as it arrives", true, std::size_t(48) << 20},
+  };
+  const std::string piece = R"({"username":")" + std::string(64 * 1024 - 13, 'a');
+  for (const auto& c : cases) {
+    auto cli = Client();
+    cli.set_keep_alive(true);
+    cli.set_write_timeout(60, 0);
+    auto provide = [&](std::size_t offset, httplib::DataSink& sink) {
+      std::size_t n = std::min(piece.size(), c.size - offset);
+      return sink.write(piece.data(), n);
+    };
+    ResetPeakMemory();
+    std::int64_t before = PeakMemoryKb();
+    httplib::Result res =
+        c.chunked ? cli.Post("/api/login",
+                             [&](std::size_t offset, httplib::DataSink& sink) {
+                               if (offset >= c.size) {
+                                 sink.done();
+                                 return true;
+                               }
+                               return provide(offset, sink);
+                             },
+                             "application/json")
+                  : cli.Post("/api/login", c.size,
+                             [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                               return provide(offset, sink);
+                             },
+                             "application/json");
+    ASSERT_TRUE(res) << c.what << ": " << httplib::to_string(res.error());
+    EXPECT_EQ(res->status, 200) << c.what;
+    json j = kvtest::Json(res);
+    EXPECT_EQ(j["code"], 400) << c.what;
+    EXPECT_EQ(j["msg"], "请求体过大") << c.what;
+    EXPECT_EQ(res->get_header_value("Access-Control-Allow-Origin"), "*") << c.what;
+    EXPECT_LT(PeakMemoryKb() - before, 16 * 1024) << c.what << ": the body was held in memory";
+    auto next = cli.Get("/api/captchaImage");
+    ASSERT_TRUE(next) << c.what << ": the connection goes on";
+    EXPECT_EQ(kvtest::Json(next)["code"], 200) << c.what;
+  }
+  // Bodies within the cap still reach the login whole, in every form httplib reads.
+  for (bool chunked : {false, true}) {
+    auto [id, answer] = Captcha();
+    std::string body =
+        json{{"username", "admin"}, {"password", kPassword}, {"code", answer}, {"uuid", id}}.dump();
+    auto res = chunked ? Client().Post("/api/login",
+                                       [&](std::size_t offset, httplib::DataSink& sink) {
+                                         if (offset >= body.size()) {
+                                           sink.done();
+                                           return true;
+                                         }
+                                         return sink.write(body.data() + offset,
+                                                           std::min<std::size_t>(7, body.size() - offset));
+                                       },
+                                       "application/json")
+                       : Client().Post("/api/login", body, "application/json");
+    EXPECT_EQ(kvtest::Json(res)["code"], 200) << (chunked ? "chunked" : "with Content-Length");
+  }
+  // A multipart form is no login either way, but only an oversized one is refused for its size.
+  httplib::MultipartFormDataItems small = {{"username", "admin", "", ""}};
+  json j = kvtest::Json(Client().Post("/api/login", small));
+  EXPECT_EQ(j["code"], 400);
+  EXPECT_NE(j["msg"], "请求体过大");
+  httplib::MultipartFormDataItems large = {{"file", std::string(1 << 20, 'x'), "a.bin", ""}};
+  EXPECT_EQ(kvtest::Json(Client().Post("/api/login", large))["msg"], "请求体过大");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM sys_logininfor WHERE msg = '请求体过大'"), 0);
 }
 
 TEST_F(SignIn, LogoutWithoutSessionWritesNothing) {

@@ -17,11 +17,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "common/password/password.h"
+#include "config/config.h"
+#include "framework/dal/db.h"
 #include "platform/private_server_fixture.h"
 
 #ifndef KVRSDA_EXE
@@ -45,17 +51,21 @@ struct Ports {
   int redis = 0;
 };
 
-// A runtime folder with the executable and its application.yaml.
+// A runtime folder with the executable and its application.yaml; with `layout` false only the
+// fake browser opener (bin/xdg-open), for a folder that scripts/setup-runtime.sh lays out.
 class Runtime {
  public:
-  explicit Runtime(const Ports& ports, const std::string& name = "kvbb") : ports_(ports) {
+  explicit Runtime(const Ports& ports, const std::string& name = "kvbb", bool layout = true)
+      : ports_(ports) {
     dir_ = kvhost::MakeTempDir(name.c_str());
-    std::error_code ec;
-    fs::create_hard_link(KVRSDA_EXE, dir_ + "/kvrsda", ec);
-    if (ec) fs::copy_file(KVRSDA_EXE, dir_ + "/kvrsda");
-    for (const char* d : {"upFiles", "tempPic", "temp", "bin"})
-      fs::create_directories(dir_ + "/" + d);
-    WriteFile(dir_ + "/application.yaml", Yaml());
+    if (layout) {
+      std::error_code ec;
+      fs::create_hard_link(KVRSDA_EXE, dir_ + "/kvrsda", ec);
+      if (ec) fs::copy_file(KVRSDA_EXE, dir_ + "/kvrsda");
+      for (const char* d : {"upFiles", "tempPic", "temp"}) fs::create_directories(dir_ + "/" + d);
+      WriteFile(dir_ + "/application.yaml", Yaml());
+    }
+    fs::create_directories(dir_ + "/bin");
     WriteFile(dir_ + "/bin/xdg-open", "#!/bin/sh\necho \"$@\" >> " + dir_ + "/browser.log\n");
     fs::permissions(dir_ + "/bin/xdg-open", fs::perms::owner_all);
   }
@@ -285,7 +295,16 @@ TEST(Executable, BootstrapFailuresEndTheProgram) {
     bool mysqlUp, redisUp;
     std::string user, mode;
     int want;
-    std::vector<std::string> tail;  // the last lines; "*" matches any line
+    std::vector<std::string> tail;  // the last lines; a final "*" matches any rest of the line
+    std::function<std::string(const std::string&)> yaml = nullptr;  // edits application.yaml
+  };
+  auto replace = [](std::string from, std::string to) {
+    return [from, to](const std::string& text) {
+      std::string out = text;
+      std::size_t at = out.find(from);
+      if (at == std::string::npos) throw std::logic_error("not in application.yaml: " + from);
+      return out.replace(at, from.size(), to);
+    };
   };
   const std::vector<Case> cases = {
       {"MySQL unreachable, no private folder",
@@ -308,6 +327,13 @@ TEST(Executable, BootstrapFailuresEndTheProgram) {
        {"Redis 服务缺失", "未找到 Redis 服务目录。",
         "请确保在程序同级目录下存在 Redis 文件夹，且其中包含 redis-server 和 redis.conf 文件。"}},
       {"unknown run mode", true, true, true, "root", "fast", 2, {"*"}},
+      {"malformed application.yaml", false, false, false, "root", "release", 2,
+       {"解析配置文件失败: *"}, replace("server:\n  port: ", "server:\n  port: [")},
+      {"port written as a word", false, false, false, "root", "release", 2,
+       {"解析配置文件失败: *"}, replace("server:\n  port: ", "server:\n  port: eighty")},
+      {"empty token secret", true, true, true, "root", "release", 2,
+       {"配置项 token.secret 为空：请在 application.yaml 中设置令牌签名密钥"},
+       replace("secret: blackbox-test-secret", "secret: \"\"")},
   };
   auto shared = SharedServers();
   for (const auto& c : cases) {
@@ -319,6 +345,7 @@ TEST(Executable, BootstrapFailuresEndTheProgram) {
     rt.mysqlUser = c.user;
     rt.mode = c.mode;
     rt.Rewrite();
+    if (c.yaml) WriteFile(rt.dir() + "/application.yaml", c.yaml(rt.Yaml()));
     rt.Start();
     auto st = rt.Wait(20s);
     ASSERT_TRUE(st.has_value()) << c.name << rt.Log();
@@ -328,8 +355,11 @@ TEST(Executable, BootstrapFailuresEndTheProgram) {
     for (std::size_t i = 0; i < c.tail.size(); ++i) {
       const std::string& got = lines[lines.size() - c.tail.size() + i];
       EXPECT_EQ(got.rfind("<no time prefix>", 0), std::string::npos) << c.name << ": " << got;
-      if (c.tail[i] != "*") {
-        EXPECT_EQ(got, c.tail[i]) << c.name;
+      const std::string& want = c.tail[i];
+      if (!want.empty() && want.back() == '*') {
+        EXPECT_EQ(got.rfind(want.substr(0, want.size() - 1), 0), 0u) << c.name << ": " << got;
+      } else {
+        EXPECT_EQ(got, want) << c.name;
       }
     }
     if (c.user != "root") {
@@ -411,6 +441,149 @@ TEST(Executable, ChildrenEndWithTheProgramHoweverItEnds) {
         1s))
         << c.name << ": children still running";
   }
+}
+
+// Runs a program with extra environment entries, its output into `log`; the exit status.
+std::optional<int> RunLogged(const std::vector<std::string>& argv,
+                             const std::vector<std::string>& extraEnv, const std::string& log,
+                             std::chrono::seconds limit) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (const auto& e : extraEnv) env.push_back(e);
+  std::vector<char*> envp, args;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> a = argv;
+  for (auto& x : a) args.push_back(x.data());
+  args.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int null = open("/dev/null", O_RDONLY);
+    dup2(null, 0);
+    dup2(fd, 1);
+    dup2(fd, 2);
+    execve(args[0], args.data(), envp.data());
+    _exit(121);
+  }
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int st = 0;
+    if (waitpid(pid, &st, WNOHANG) == pid) return st;
+    std::this_thread::sleep_for(50ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return std::nullopt;
+}
+
+unsigned Mode(const std::string& path) {
+  return static_cast<unsigned>(fs::status(path).permissions()) & 0777u;
+}
+
+// What `make run` does: scripts/setup-runtime.sh lays out a fresh runtime folder, then the
+// program starts there with its own private servers, serves, and stops on SIGTERM.
+TEST(Executable, MakeRunSetUpServesAndStops) {
+  Ports ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()};
+  Runtime rt(ports, "kvrun", false);
+  const std::string d = rt.dir();
+
+  // 1. The set-up script.
+  auto st = RunLogged({"/bin/bash", std::string(KV_SOURCE_DIR) + "/scripts/setup-runtime.sh", KVRSDA_EXE},
+                      {"RUNTIME=" + d, "HTTP_PORT=" + std::to_string(ports.http),
+                       "MYSQL_PORT=" + std::to_string(ports.mysql),
+                       "REDIS_PORT=" + std::to_string(ports.redis)},
+                      d + "/setup.log", 180s);
+  ASSERT_TRUE(st.has_value()) << "set-up did not finish\n" << ReadFile(d + "/setup.log");
+  ASSERT_EQ(ExitCode(*st), 0) << ReadFile(d + "/setup.log");
+
+  // 2. The layout.
+  EXPECT_TRUE(fs::is_regular_file(d + "/kvrsda"));
+  EXPECT_EQ(Mode(d + "/kvrsda") & 0100u, 0100u);
+  EXPECT_EQ(Mode(d + "/application.yaml"), 0600u);
+  kv::config::Config cfg = kv::config::Parse(ReadFile(d + "/application.yaml"));
+  EXPECT_FALSE(cfg.token.secret.empty());
+  EXPECT_FALSE(cfg.mysql.password.empty());
+  EXPECT_EQ(cfg.server.port, ports.http);
+  EXPECT_EQ(cfg.mysql.port, ports.mysql);
+  EXPECT_EQ(cfg.redis.port, ports.redis);
+  EXPECT_TRUE(fs::is_regular_file(d + "/MySql/my.ini"));
+  for (const char* link : {"mysqld", "mysqldump", "mysql"}) {
+    const std::string p = d + "/MySql/bin/" + link;
+    EXPECT_TRUE(fs::is_symlink(p)) << p;
+    EXPECT_TRUE(fs::is_regular_file(p)) << p << " leads to no program";
+  }
+  EXPECT_EQ(fs::read_symlink(d + "/MySql/bin/mysqld"), "/usr/sbin/mariadbd");
+  EXPECT_TRUE(fs::is_directory(d + "/MySql/data/mysql")) << "data/ initialised";
+  EXPECT_TRUE(fs::is_directory(d + "/MySql/data/" + cfg.mysql.database)) << "database created";
+  EXPECT_TRUE(fs::is_symlink(d + "/Redis/redis-server"));
+  const std::string redisConf = ReadFile(d + "/Redis/redis.conf");
+  EXPECT_NE(("\n" + redisConf).find("\ndaemonize no\n"), std::string::npos) << redisConf;
+  EXPECT_NE(redisConf.find("\nport " + std::to_string(ports.redis) + "\n"), std::string::npos);
+  for (const char* dir : {"upFiles", "upFiles/person", "upFiles/backup", "tempPic"})
+    EXPECT_TRUE(fs::is_directory(d + "/" + dir)) << dir;
+  const std::string pwFile = d + "/admin-password.txt";
+  ASSERT_TRUE(fs::is_regular_file(pwFile));
+  EXPECT_EQ(Mode(pwFile), 0600u);
+  const std::string pwText = ReadFile(pwFile);
+  ASSERT_EQ(pwText.rfind("admin\n", 0), 0u);
+  const std::string password = pwText.substr(6, pwText.find('\n', 6) - 6);
+  ASSERT_GE(password.size(), 12u);
+
+  // 3. The program in the folder, with its private servers as children.
+  rt.Start(true, "8000");
+  const std::string ready = "服务启动成功，正在监听 :" + std::to_string(ports.http);
+  ASSERT_TRUE(rt.WaitForLine(ready, 60s)) << rt.Log();
+  std::vector<pid_t> children;
+  ASSERT_TRUE(Eventually([&] { return (children = ChildrenOf(rt.pid(), d)).size() == 2; }, 5s))
+      << rt.Log();
+
+  {
+    // Only a bcrypt hash of the printed password is stored.
+    kv::dal::ConnOptions co;
+    co.host = "127.0.0.1";
+    co.port = cfg.mysql.port;
+    co.user = cfg.mysql.username;
+    co.password = cfg.mysql.password;
+    co.database = cfg.mysql.database;
+    kv::dal::Db db(co, {});
+    auto rows = db.Query("SELECT * FROM sys_user WHERE user_id = 1");
+    ASSERT_EQ(rows.size(), 1u);
+    std::string hash = rows.rows[0][rows.ColumnIndex("password")].value_or("");
+    EXPECT_TRUE(std::regex_match(hash, std::regex(R"(\$2[aby]\$10\$[./A-Za-z0-9]{53})"))) << hash;
+    EXPECT_TRUE(kv::password::Verify(hash, password));
+    for (const auto& cell : rows.rows[0])
+      EXPECT_EQ(cell.value_or("").find(password), std::string::npos) << "the password in clear";
+  }
+
+  httplib::Client client("127.0.0.1", ports.http);
+  client.set_read_timeout(30, 0);
+  auto page = client.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
+  auto captcha = client.Get("/api/captchaImage");
+  ASSERT_TRUE(captcha);
+  auto j = nlohmann::json::parse(captcha->body, nullptr, false);
+  EXPECT_EQ(j.value("code", 0), 200) << captcha->body;
+  // The picture is a PNG ("iVBORw0KGgo" is its signature in base64).
+  EXPECT_EQ(j.value("img", std::string()).rfind("iVBORw0KGgo", 0), 0u) << captcha->body.substr(0, 200);
+  EXPECT_FALSE(j.value("uuid", std::string()).empty());
+
+  // 4. SIGTERM: status 0, and the private servers end with the program.
+  kill(rt.pid(), SIGTERM);
+  auto end = rt.Wait(10s);
+  ASSERT_TRUE(end.has_value()) << rt.Log();
+  EXPECT_EQ(ExitCode(*end), 0) << rt.Log();
+  EXPECT_TRUE(Eventually(
+      [&] {
+        for (pid_t p : children)
+          if (!PrivateServers::Zombie(p)) return false;
+        return true;
+      },
+      2s))
+      << "children still running";
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ Env::Env() {
   cfg_.token.expireTime = 30;
   cfg_.user.password.maxRetryCount = 5;
   cfg_.user.password.lockTime = 10;
-  cfg_.user.importPassword = "Import#2024";
+  cfg_.user.importPassword = "246810";
   kv::config::Data = cfg_;
   kv::rediskey::Build(cfg_.kvsoft.name);
 

@@ -75,8 +75,14 @@ TEST_F(UsersTest, AvatarTypesAreCheckedByContentAndName) {
       EXPECT_TRUE(fs::is_empty("upFiles/avatar")) << c.name;
     }
   }
-  EXPECT_EQ(UploadFile("/system/user/userAvatar", "other", "a.png", "image/png", kPng)["code"],
-            500);
+  // Without the field `avatarfile` both avatar routes answer the framework's text.
+  for (const char* route : {"/system/user/userAvatar", "/system/user/profile/avatar"}) {
+    json none = UploadFile(route, "other", "a.png", "image/png", kPng);
+    EXPECT_EQ(none["code"], 500) << route;
+    EXPECT_EQ(none["msg"], "http: no such file") << route;
+  }
+  EXPECT_TRUE(fs::is_empty("upFiles/avatar"));
+  EXPECT_EQ(Text("SELECT avatar FROM sys_user WHERE user_id = 1"), "");
 
   std::string domain = kv::config::Data.kvsoft.domain;
   kv::config::Data.kvsoft.domain.clear();
@@ -132,10 +138,17 @@ TEST_F(UsersTest, ClearingAnAvatarKeepsTheFile) {
   ASSERT_EQ(Send("PUT", "/system/user/deleteUserAvatar", {{"userId", 2}})["code"], 200);
   EXPECT_EQ(Text("SELECT avatar FROM sys_user WHERE user_id = 2"), "");
   EXPECT_TRUE(Exists("upFiles/avatar/clerk_1.png"));
-  EXPECT_EQ(Send("PUT", "/system/user/deleteUserAvatar", {{"userId", 0}})["code"], 500);
+  // userId is required by the binding: 0 or a missing key fail it, like a body that is no JSON.
+  Sql("UPDATE sys_user SET avatar = '/upFiles/avatar/clerk_1.png' WHERE user_id = 2");
+  for (const json& body : {json{{"userId", 0}}, json::object(), json{{"userId", nullptr}}}) {
+    json r = Send("PUT", "/system/user/deleteUserAvatar", body);
+    EXPECT_EQ(r["code"], 500) << body;
+    EXPECT_EQ(r["msg"], "binding: field userId is required") << body;
+  }
   EXPECT_EQ(SendRaw("PUT", "/system/user/deleteUserAvatar", "userId=2",
                     "application/x-www-form-urlencoded")["code"],
             500);
+  EXPECT_EQ(Text("SELECT avatar FROM sys_user WHERE user_id = 2"), "/upFiles/avatar/clerk_1.png");
 }
 
 TEST_F(UsersTest, ProfileReadsAndChangesOnlyTheSessionsUser) {

@@ -187,9 +187,38 @@ TEST_F(UsersTest, ImportRefusesBadWorkbooks) {
     EXPECT_EQ(r["msg"], c.msg) << c.msg;
   }
   EXPECT_EQ(Import("not a workbook")["code"], 500);
-  EXPECT_EQ(UploadFile("/system/user/importData", "other", "a.xlsx", kXlsx, "x")["code"], 500);
+  json noFile = UploadFile("/system/user/importData", "other", "a.xlsx", kXlsx, "x");
+  EXPECT_EQ(noFile["code"], 500);
+  EXPECT_EQ(noFile["msg"], "http: no such file");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM sys_user"), 2);
   EXPECT_TRUE(TempFiles().empty());
+}
+
+// A file that is no workbook answers the reader's text; a workbook whose sheet cannot be read
+// answers the row-reading failure with the reader's text behind it.
+TEST_F(UsersTest, ImportTellsANonWorkbookFromAnUnreadableSheet) {
+  const std::string book = Workbook({{"用户账号", "用户昵称"}, {"r1", "R"}});
+  const std::string cut =
+      "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+      "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>用户账号</t></is></c>";
+  const std::string rows = "读取Excel行数据失败: ";
+  struct Case {
+    std::string what, bytes, prefix;
+  } cases[] = {
+      {"text", "not a workbook", kv::excel::kErrNotXlsx},
+      {"zip without a workbook", "PK but nothing more", kv::excel::kErrNotXlsx},
+      {"no sheet part", WithSheetXml(book, std::nullopt), rows + kv::excel::kErrNoSheet},
+      {"sheet cut short", WithSheetXml(book, cut), rows + kv::excel::kErrCorrupt},
+  };
+  for (const auto& c : cases) {
+    json r = Import(c.bytes);
+    EXPECT_EQ(r["code"], 500) << c.what;
+    std::string msg = r.value("msg", "");
+    EXPECT_EQ(msg.rfind(c.prefix, 0), 0u) << c.what << ": " << msg;
+  }
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM sys_user"), 2);
+  EXPECT_TRUE(TempFiles().empty());
+  EXPECT_EQ(Import(book)["code"], 200);
 }
 
 TEST_F(UsersTest, ImportIsAllOrNothingWhenAnInsertFails) {
@@ -208,6 +237,25 @@ TEST_F(UsersTest, ImportNeedsAnInitialPassword) {
   EXPECT_EQ(r["code"], 500);
   EXPECT_NE(r["msg"].get<std::string>().find("importPassword"), std::string::npos);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM sys_user WHERE user_name = 'p1'"), 0);
+}
+
+// The initial password is six decimal digits; a setting of another form is refused before
+// any account is stored.
+TEST_F(UsersTest, ImportRefusesAnInitialPasswordOfAnotherForm) {
+  const std::string book = Workbook({{"用户账号", "用户昵称"}, {"p1", "P"}});
+  for (const std::string bad :
+       {"12345", "1234567", "12a456", " 12345", "１２３４５６", "Import#2024"}) {
+    kv::config::Data.user.importPassword = bad;
+    json r = Import(book);
+    EXPECT_EQ(r["code"], 500) << bad;
+    EXPECT_EQ(r["msg"], "导入用户的初始密码必须是6位数字（application.yaml 中 user.importPassword）")
+        << bad;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM sys_user WHERE user_name = 'p1'"), 0) << bad;
+  }
+  kv::config::Data.user.importPassword = "000123";
+  ASSERT_EQ(Import(book)["code"], 200);
+  EXPECT_TRUE(kv::password::Verify(Text("SELECT password FROM sys_user WHERE user_name = 'p1'"),
+                                   "000123"));
 }
 
 }  // namespace

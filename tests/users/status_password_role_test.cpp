@@ -93,24 +93,30 @@ TEST_F(UsersTest, BatchResetIsAllOrNothing) {
             500);
 }
 
-TEST_F(UsersTest, PasswordChangeByIdNeedsTheOldPassword) {
+TEST_F(UsersTest, PasswordChangeByIdNeedsTheOldPasswordAndEndsTheUsersSessions) {
   std::int64_t id =
       AddUser("qian", "钱七", "password", "'" + kv::password::Generate("Old#1") + "'");
   std::string before = Hash(id);
+  std::string session = SessionFor(id, "qian");
   json wrong = Send("PUT", "/system/user/editUserPwdById",
                     {{"userId", id}, {"oldPassword", "nope"}, {"newPassword", "New#1"}});
   EXPECT_EQ(wrong["msg"], "旧密码输入错误");
   EXPECT_EQ(Hash(id), before);
+  EXPECT_TRUE(SignedIn(session));
   json r = Send("PUT", "/system/user/editUserPwdById",
                 {{"userId", id}, {"oldPassword", "Old#1"}, {"newPassword", "New#1"}});
   ASSERT_EQ(r["code"], 200) << r.dump();
   EXPECT_TRUE(kv::password::Verify(Hash(id), "New#1"));
   EXPECT_EQ(OperLog().back(), "修改用户[qian_钱七]的密码|2");
+  EXPECT_FALSE(SignedIn(session));
+  EXPECT_TRUE(SignedIn(Clerk()));
+  std::string later = SessionFor(id, "qian");
   json tooLong =
       Send("PUT", "/system/user/editUserPwdById",
            {{"userId", id}, {"oldPassword", "New#1"}, {"newPassword", std::string(73, 'a')}});
   EXPECT_EQ(tooLong["code"], 500);
   EXPECT_TRUE(kv::password::Verify(Hash(id), "New#1"));
+  EXPECT_TRUE(SignedIn(later));
 }
 
 TEST_F(UsersTest, RoleAssignmentReadsAndReplaces) {

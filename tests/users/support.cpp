@@ -194,6 +194,18 @@ std::string UsersTest::Workbook(const std::vector<std::vector<json>>& rows) {
   return ReadFile(out);
 }
 
+std::string UsersTest::WithSheetXml(const std::string& book,
+                                    const std::optional<std::string>& xml) {
+  static int n = 0;
+  std::string in = Scratch("whole" + std::to_string(++n) + ".xlsx");
+  std::string part = Scratch("sheet" + std::to_string(n) + ".xml");
+  std::string out = Scratch("altered" + std::to_string(n) + ".xlsx");
+  WriteFile(in, book);
+  if (xml) WriteFile(part, *xml);
+  Python("sheet " + in + " " + (xml ? part : std::string("-")) + " " + out);
+  return ReadFile(out);
+}
+
 json UsersTest::RedTitles(const std::string& bytes) {
   static int n = 0;
   std::string in = Scratch("export" + std::to_string(++n) + ".xlsx");

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,8 @@ class UsersTest : public ::testing::Test {
 
   // A workbook written by openpyxl; rows from row 1, null leaves a cell out.
   static std::string Workbook(const std::vector<std::vector<json>>& rows);
+  // The workbook with its sheet part replaced by that XML text, or left out (nullopt).
+  static std::string WithSheetXml(const std::string& book, const std::optional<std::string>& xml);
   // The titles of the first row whose font is red.
   static json RedTitles(const std::string& bytes);
   // The first sheet through our own reader.

@@ -140,6 +140,27 @@ TEST_F(UsersTest, UpdateWritesOnlyGivenFieldsAndRolesWhenListed) {
   EXPECT_EQ(OperLog().back(), "用户修改[wang_]|2");
 }
 
+// Saving the edit form with a disabling status ends the user's sessions, as the status change
+// does; enabling, or leaving the status out, keeps them.
+TEST_F(UsersTest, UpdateWithADisablingStatusEndsTheUsersSessions) {
+  std::int64_t id = AddUser("zhou", "周八");
+  struct Case {
+    json status;  // null: the key is left out
+    bool endsSessions;
+  } cases[] = {{"0", false}, {nullptr, false}, {"", false}, {"1", true}, {"9", true}};
+  for (const auto& c : cases) {
+    Sql("UPDATE sys_user SET status = '0' WHERE user_id = " + std::to_string(id));
+    std::string session = SessionFor(id, "zhou");
+    json body = {{"userId", id}, {"userName", "zhou"}, {"nickName", "周八"}};
+    if (!c.status.is_null()) body["status"] = c.status;
+    json r = Send("PUT", "/system/user", body);
+    ASSERT_EQ(r["code"], 200) << r.dump();
+    EXPECT_EQ(SignedIn(session), !c.endsSessions) << c.status;
+    EXPECT_TRUE(SignedIn(Clerk())) << c.status;
+  }
+  EXPECT_EQ(Text("SELECT status FROM sys_user WHERE user_id = ?", {std::to_string(id)}), "9");
+}
+
 TEST_F(UsersTest, ListFiltersPagesAndSelections) {
   for (int i = 3; i <= 14; ++i)
     AddUser("u" + std::to_string(i), "n" + std::to_string(i), "sex", i % 2 ? "'1'" : "'0'");

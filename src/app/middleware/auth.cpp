@@ -62,10 +62,10 @@ web::Handler HasPerm(std::string perm, std::string alternative) {
   return PermissionCheck({std::move(perm), std::move(alternative)});
 }
 
+void RefuseOversizedLogin(web::Context& c) { Refuse(c, response::CodeBadRequest, "请求体过大"); }
+
 void LogininforMiddleware(web::Context& c) {
-  if (c.req.body.size() > kMaxLoginBody) {
-    return Refuse(c, response::CodeBadRequest, "请求体过大");
-  }
+  if (c.req.body.size() > kMaxLoginBody) return RefuseOversizedLogin(c);
   dto::LoginRequest login;
   try {
     login = c.BindJSON<dto::LoginRequest>();

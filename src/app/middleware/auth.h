@@ -16,8 +16,12 @@ void AuthMiddleware(web::Context& c);
 web::Handler HasPerm(std::string perm);
 web::Handler HasPerm(std::string perm, std::string alternative);
 
-// Logins longer than this are refused before they are copied for the recorder.
+// Logins longer than this are refused: the engine stops keeping the body at this size while it
+// reads it (router: LimitBody), and the recorder checks again before it copies one.
 inline constexpr std::size_t kMaxLoginBody = 8 * 1024;
+
+// The answer to a login body beyond kMaxLoginBody: code 400 "请求体过大".
+void RefuseOversizedLogin(web::Context& c);
 
 // In front of the login handler: binds the body (400 with the binding error when it does not),
 // runs the login and writes one login-log row from its reply.

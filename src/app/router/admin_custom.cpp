@@ -1,13 +1,12 @@
 #include "app/controller/system/custom_controller.h"
-#include "app/middleware/auth.h"
+#include "app/router/route_permissions.h"
 #include "app/router/router.h"
 
 namespace kv::router {
 
 void RegisterFieldShowRoutes(web::Group& api) {
   using controller::system::FieldShowController;
-  api.GET("/system/custom/list",
-          {middleware::HasPerm("system:custom:list"), &FieldShowController::List});
+  Guarded(api, "GET", "/system/custom/list", &FieldShowController::List);
   api.GET("/system/custom/listCustomNoPermission", {&FieldShowController::List});
   api.GET("/system/custom/:customId", {&FieldShowController::Detail});
   api.PUT("/system/custom", {&FieldShowController::Update});

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "app/controller/baseset/dictionary_controller.h"
-#include "app/middleware/auth.h"
 #include "app/model/baseset/dictionary.h"
+#include "app/router/route_permissions.h"
 #include "app/router/router.h"
 
 namespace kv::router {
@@ -17,7 +17,7 @@ void RegisterDictionary(web::Group& api) {
   const std::string key = D::kKey;
   const std::string cap = D::kCapitalised;
   const std::string base = "/baseset/" + key;
-  api.GET(base + "/list", {middleware::HasPerm("baseset:" + key + ":list"), &C::List});
+  Guarded(api, "GET", base + "/list", &C::List);
   api.GET(base + "/list" + cap + "NoPermission", {&C::List});
   api.POST(base + "/add" + cap, {&C::Add});
   api.GET(base + "/:" + key + "Id", {&C::Detail});

@@ -35,6 +35,8 @@ void RegisterAdminGroupApi(web::Group& api) {
   // Open to everyone.
   api.GET("/captchaImage", {&AuthController::CaptchaImage});
   api.POST("/login", {&middleware::LogininforMiddleware, &AuthController::Login});
+  // An oversized login body is dropped while it is read, never buffered whole.
+  api.LimitBody("/login", middleware::kMaxLoginBody, {&middleware::RefuseOversizedLogin});
 
   // Every route from here on needs a signed-in user.
   api.Use(&middleware::AuthMiddleware);

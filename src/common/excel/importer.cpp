@@ -150,10 +150,11 @@ ImportFile::~ImportFile() {
   if (!path_.empty()) ::unlink(path_.c_str());
 }
 
-std::string ImportFile::Read(Sheet& out, const ReadLimits& limits) const {
+std::string ImportFile::Read(Sheet& out, const ReadLimits& limits, ReadProgress* progress) const {
   out = Sheet{};
+  if (progress) *progress = ReadProgress{};
   if (path_.empty()) return "无法打开Excel文件: " + saveError_;
-  return ReadFirstSheet(XlsxSource::File(path_), out, limits);
+  return ReadFirstSheet(XlsxSource::File(path_), out, limits, progress);
 }
 
 }  // namespace kv::excel

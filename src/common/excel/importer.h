@@ -36,8 +36,10 @@ class ImportFile {
 
   // The stored file; empty when it could not be stored.
   const std::string& Path() const { return path_; }
-  // Reads the first sheet. Returns "" or the error text (also when storing had failed).
-  std::string Read(Sheet& out, const ReadLimits& limits = {}) const;
+  // Reads the first sheet. Returns "" or the error text (also when storing had failed, which
+  // leaves progress->opened false).
+  std::string Read(Sheet& out, const ReadLimits& limits = {},
+                   ReadProgress* progress = nullptr) const;
 
  private:
   std::string path_;

@@ -609,7 +609,11 @@ std::string DecodeXmlEscapes(std::string_view text) {
 }
 
 std::string ForEachRowOfFirstSheet(const XlsxSource& source, const RowVisitor& visit,
-                                   const ReadLimits& limits, std::string* sheetName) {
+                                   const ReadLimits& limits, std::string* sheetName,
+                                   ReadProgress* progress) {
+  ReadProgress ignored;
+  if (!progress) progress = &ignored;
+  *progress = ReadProgress{};
   Archive zip;
   if (std::string e = zip.Open(source, limits); !e.empty()) return e;
 
@@ -625,6 +629,7 @@ std::string ForEachRowOfFirstSheet(const XlsxSource& source, const RowVisitor& v
   }
   zip_int64_t wbIdx = zip.Locate(workbookPart);
   if (wbIdx < 0) return kErrNotXlsx;
+  progress->opened = true;
   WorkbookHandler wb;
   if (std::string e = zip.Parse(wbIdx, wb, kSmallPartBytes); !e.empty()) return e;
   if (!wb.found) return kErrNoSheet;
@@ -648,11 +653,16 @@ std::string ForEachRowOfFirstSheet(const XlsxSource& source, const RowVisitor& v
     }
   }
   if (sheetName) *sheetName = wb.name;
-  SheetHandler sheet(limits, sst.strings, visit);
+  RowVisitor counted = [&](SheetRow&& row) {
+    ++progress->rows;
+    return visit(std::move(row));
+  };
+  SheetHandler sheet(limits, sst.strings, counted);
   return zip.Parse(sheetIdx, sheet, limits.maxPartBytes);
 }
 
-std::string ReadFirstSheet(const XlsxSource& source, Sheet& out, const ReadLimits& limits) {
+std::string ReadFirstSheet(const XlsxSource& source, Sheet& out, const ReadLimits& limits,
+                           ReadProgress* progress) {
   out = Sheet{};
   std::size_t cells = 0;
   std::uint64_t bytes = 0;
@@ -669,7 +679,7 @@ std::string ReadFirstSheet(const XlsxSource& source, Sheet& out, const ReadLimit
         out.rows.push_back(std::move(row));
         return true;
       },
-      limits, &out.name);
+      limits, &out.name, progress);
   if (e.empty() && tooMany) e = kErrTooLarge;
   if (!e.empty()) out = Sheet{};
   return e;

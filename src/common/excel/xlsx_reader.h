@@ -63,13 +63,22 @@ struct XlsxSource {
 // (without an error).
 using RowVisitor = std::function<bool(SheetRow&& row)>;
 
+// How far a read came, so that a caller can tell a file that is no workbook from a workbook
+// whose sheet cannot be read.
+struct ReadProgress {
+  bool opened = false;   // the file opened as a workbook (a zip package with its workbook part)
+  std::size_t rows = 0;  // rows of the first sheet handed over before the read ended
+};
+
 // Streams the rows of the first sheet of the workbook's sheet list. Returns "" on success or
 // the error text.
 std::string ForEachRowOfFirstSheet(const XlsxSource& source, const RowVisitor& visit,
-                                   const ReadLimits& limits = {}, std::string* sheetName = nullptr);
+                                   const ReadLimits& limits = {}, std::string* sheetName = nullptr,
+                                   ReadProgress* progress = nullptr);
 
 // Reads the whole first sheet. Returns "" on success or the error text (out is then empty).
-std::string ReadFirstSheet(const XlsxSource& source, Sheet& out, const ReadLimits& limits = {});
+std::string ReadFirstSheet(const XlsxSource& source, Sheet& out, const ReadLimits& limits = {},
+                           ReadProgress* progress = nullptr);
 
 // Decodes the _xHHHH_ escapes by which xlsx stores characters that XML cannot carry.
 std::string DecodeXmlEscapes(std::string_view text);

@@ -2,6 +2,9 @@
 
 #include <mysql.h>
 #include <errmsg.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 
 #include <atomic>
 #include <cstdio>
@@ -53,7 +56,7 @@ int ResultSet::ColumnIndex(std::string_view name) const {
 // One server connection with its prepared statements.
 class Connection {
  public:
-  explicit Connection(const ConnOptions& o) : born_(std::chrono::steady_clock::now()) {
+  Connection(const ConnOptions& o, std::chrono::steady_clock::time_point born) : born_(born) {
     static LibraryInit init;
     mysql_ = mysql_init(nullptr);
     if (!mysql_) throw DbError(0, "mysql_init failed");
@@ -97,8 +100,19 @@ class Connection {
     if (mysql_ping(mysql_) != 0) throw DbError(mysql_errno(mysql_), Message());
   }
 
+  // False when the server closed the connection while it lay idle (or sent something unasked,
+  // such as its timeout notice before closing). A non-blocking look at the socket, no round trip.
+  bool Alive() const {
+    int fd = static_cast<int>(mysql_get_socket(mysql_));
+    if (fd < 0) return false;
+    char b;
+    ssize_t n = ::recv(fd, &b, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+  }
+
   void Simple(std::string_view sql) {
     ++g_statements;
+    executeSent = true;
     if (mysql_real_query(mysql_, sql.data(), sql.size()) != 0)
       throw DbError(mysql_errno(mysql_), Message());
     do {
@@ -111,6 +125,7 @@ class Connection {
   // Runs one prepared statement; fills rs when the statement yields rows.
   ExecResult Run(std::string_view sql, const Params& params, ResultSet* rs) {
     ++g_statements;
+    executeSent = false;
     MYSQL_STMT* stmt = Prepare(sql);
     if (mysql_stmt_param_count(stmt) != params.size()) {
       throw DbError(0, "sql: expected " + std::to_string(mysql_stmt_param_count(stmt)) +
@@ -144,6 +159,8 @@ class Connection {
       }
     }
     if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0) Fail(stmt);
+    // From here on the server may have run the statement, whatever the client sees.
+    executeSent = true;
     if (mysql_stmt_execute(stmt) != 0) Fail(stmt);
 
     ExecResult res;
@@ -216,7 +233,8 @@ class Connection {
     return res;
   }
 
-  bool broken = false;
+  bool broken = false;        // the connection was lost: never reused
+  bool executeSent = false;   // the last statement's execute went out (it may have run)
 
  private:
   MYSQL_STMT* Prepare(std::string_view sql) {
@@ -262,6 +280,13 @@ class Connection {
 
 namespace {
 
+// A statement is tried once more, on another connection, only when its connection was lost
+// before its execute went out (while preparing it): one whose execute was sent may have run on
+// the server, and an insert must not run twice.
+bool RetryOnFreshConnection(const Connection& c, int attempt) {
+  return attempt == 0 && c.broken && !c.executeSent;
+}
+
 template <typename F>
 auto Timed(std::string_view sql, const std::source_location& where, F&& f) {
   auto start = std::chrono::steady_clock::now();
@@ -282,20 +307,25 @@ Db::Db(ConnOptions conn, PoolOptions pool) : connOpts_(std::move(conn)), poolOpt
 
 Db::~Db() = default;
 
+std::chrono::steady_clock::time_point Db::Now() const {
+  return poolOpts_.clock ? poolOpts_.clock() : std::chrono::steady_clock::now();
+}
+
 std::unique_ptr<Connection> Db::Acquire() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
     while (!idle_.empty()) {
       std::unique_ptr<Connection> c = std::move(idle_.front());
       idle_.pop_front();
-      if (std::chrono::steady_clock::now() - c->born() < poolOpts_.maxLifetime) return c;
+      // Expired, or dropped by the server while idle: closed here, before anything is sent.
+      if (Now() - c->born() < poolOpts_.maxLifetime && c->Alive()) return c;
       --open_;
     }
     if (poolOpts_.maxOpen <= 0 || open_ < poolOpts_.maxOpen) {
       ++open_;
       lock.unlock();
       try {
-        return std::make_unique<Connection>(connOpts_);
+        return std::make_unique<Connection>(connOpts_, Now());
       } catch (...) {
         lock.lock();
         --open_;
@@ -309,8 +339,7 @@ std::unique_ptr<Connection> Db::Acquire() {
 
 void Db::Release(std::unique_ptr<Connection> c, bool healthy) {
   std::lock_guard<std::mutex> lock(mu_);
-  bool keep = healthy && !c->broken &&
-              std::chrono::steady_clock::now() - c->born() < poolOpts_.maxLifetime &&
+  bool keep = healthy && !c->broken && Now() - c->born() < poolOpts_.maxLifetime &&
               static_cast<int>(idle_.size()) < std::max(poolOpts_.maxIdle, 0);
   if (keep) {
     idle_.push_back(std::move(c));
@@ -342,10 +371,9 @@ ResultSet Db::Query(std::string_view sql, const Params& params, std::source_loca
         Release(std::move(c), true);
         return rs;
       } catch (const DbError& e) {
-        bool lost = c->broken;
+        bool retry = RetryOnFreshConnection(*c, attempt), lost = c->broken;
         Release(std::move(c), !lost);
-        // An idle connection that the server dropped is replaced once, transparently.
-        if (!lost || attempt > 0) throw;
+        if (!retry) throw;
       }
     }
   });
@@ -360,9 +388,9 @@ ExecResult Db::Exec(std::string_view sql, const Params& params, std::source_loca
         Release(std::move(c), true);
         return r;
       } catch (const DbError& e) {
-        bool lost = c->broken;
+        bool retry = RetryOnFreshConnection(*c, attempt), lost = c->broken;
         Release(std::move(c), !lost);
-        if (!lost || attempt > 0) throw;
+        if (!retry) throw;
       }
     }
   });

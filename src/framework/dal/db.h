@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -89,9 +90,11 @@ class Tx : public Executor {
 };
 
 struct PoolOptions {
-  int maxOpen = 0;  // 0: no limit
-  int maxIdle = 2;
-  std::chrono::seconds maxLifetime{3600};
+  int maxOpen = 0;  // 0: no limit; a caller beyond it waits for a released connection
+  int maxIdle = 2;  // released connections beyond it are closed
+  std::chrono::seconds maxLifetime{3600};  // an older connection is closed, never reused
+  // The pool's clock for connection ages; empty: std::chrono::steady_clock (tests move time).
+  std::function<std::chrono::steady_clock::time_point()> clock;
 };
 
 class Db : public Executor {
@@ -118,6 +121,7 @@ class Db : public Executor {
   friend class Tx;
   std::unique_ptr<Connection> Acquire();
   void Release(std::unique_ptr<Connection> c, bool healthy);
+  std::chrono::steady_clock::time_point Now() const;
 
   ConnOptions connOpts_;
   PoolOptions poolOpts_;

@@ -37,6 +37,7 @@ enum FieldFlag : unsigned {
   kNoInsert = 1u << 3,   // never written by Insert (database default)
   kNoUpdate = 1u << 4,   // never written by Update (creation data)
   kRequired = 1u << 5,   // a required column of an import template
+  kBindRequired = 1u << 6,  // request binding fails when the key is missing, null, 0 or ""
 };
 
 template <typename R, typename M>

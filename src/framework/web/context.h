@@ -25,6 +25,20 @@ using Chain = std::vector<Handler>;
 // JSON text of a value; invalid UTF-8 in texts is replaced, never a failure.
 std::string DumpJson(const nlohmann::json& j);
 
+// The answer to a multipart form that lacks the file field a handler takes (FormFile is null).
+inline constexpr const char* kErrNoSuchFile = "http: no such file";
+
+// Throws dal::BindError for the first field flagged kBindRequired whose value is empty (a
+// missing key, null, 0 or "").
+template <dal::Record T>
+void CheckRequiredFields(const T& r) {
+  dal::ForEachField<T>([&](const auto& f) {
+    using M = typename std::remove_cvref_t<decltype(f)>::Member;
+    if (!(f.flags & dal::kBindRequired) || !dal::Codec<M>::IsEmpty(r.*(f.member))) return;
+    throw dal::BindError("binding: field " + std::string(f.json) + " is required");
+  });
+}
+
 class Context {
  public:
   Context(const httplib::Request& req, httplib::Response& res) : req(req), res(res) {}
@@ -87,6 +101,7 @@ class Context {
   void BindJSONInto(T& out) const {
     nlohmann::json j = ParseBody();
     dal::FromJson(j, out);
+    CheckRequiredFields(out);
   }
   // Query fields, then url-encoded or multipart form fields, by the records' JSON keys.
   template <dal::Record T>
@@ -108,6 +123,7 @@ class Context {
           throw dal::BindError("strconv: parsing \"" + v + "\" for field " + key + ": invalid syntax");
       }
     });
+    CheckRequiredFields(out);
   }
   // JSON body when the request says so, else query and form fields.
   template <dal::Record T>

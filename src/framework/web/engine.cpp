@@ -5,8 +5,11 @@
 
 #include <strings.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -50,6 +53,16 @@ std::string StackTrace() {
 
 bool SameName(const std::string& a, const std::string& b) {
   return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+// A path as a regular expression that matches exactly that path.
+std::string RegexText(const std::string& path) {
+  std::string out;
+  for (char ch : path) {
+    if (std::strchr(".^$|()[]{}*+?\\", ch)) out += '\\';
+    out += ch;
+  }
+  return out;
 }
 
 bool Masked(const std::string& name, const std::string& tokenHeader) {
@@ -107,13 +120,71 @@ void Engine::AddRoute(const std::string& method, const std::string& path, Chain 
   router_.Add(method, path, std::move(full));
 }
 
+void Engine::LimitBody(const std::string& path, std::size_t maxBytes, Chain refuse) {
+  routesAdded_ = true;
+  auto chain = std::make_shared<Chain>(globals_);
+  for (auto& h : refuse) chain->push_back(std::move(h));
+  server_->Post(RegexText(path), [this, chain, maxBytes](const httplib::Request& req,
+                                                          httplib::Response& res,
+                                                          const httplib::ContentReader& read) {
+    httplib::Request r = req;
+    bool tooLarge = false;
+    if (req.has_header("Content-Length")) {
+      const std::string declared = req.get_header_value("Content-Length");
+      tooLarge = declared.size() > 18 || std::strtoull(declared.c_str(), nullptr, 10) > maxBytes;
+    }
+    std::size_t seen = 0;
+    // Counts every byte; keeps them only while the total stays within the cap.
+    auto keep = [&](std::string& into, const char* data, std::size_t n) {
+      seen += n;
+      if (seen > maxBytes) tooLarge = true;
+      if (!tooLarge) into.append(data, n);
+      return true;
+    };
+    bool complete;
+    if (req.is_multipart_form_data()) {
+      auto part = r.files.end();
+      complete = read(
+          [&](const httplib::MultipartFormData& header) {
+            part = r.files.emplace(header.name, header);
+            return true;
+          },
+          [&](const char* data, std::size_t n) {
+            return part == r.files.end() || keep(part->second.content, data, n);
+          });
+    } else {
+      complete = read([&](const char* data, std::size_t n) { return keep(r.body, data, n); });
+    }
+    if (tooLarge) {
+      r.body.clear();
+      r.files.clear();
+      res.status = -1;
+      return Run(chain.get(), {}, r, res);
+    }
+    if (!complete) {
+      // httplib's own answer to a body that could not be read.
+      res.status = 400;
+      return;
+    }
+    // As httplib does for the bodies it reads itself.
+    if (r.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
+      httplib::detail::parse_query_text(r.body, r.params);
+    Dispatch(r, res);
+  });
+}
+
 void Engine::Dispatch(const httplib::Request& req, httplib::Response& res) {
-  Context c(req, res);
   std::vector<std::pair<std::string_view, std::string>> params;
   std::string method = req.method == "HEAD" ? "GET" : req.method;
   const Route* route = router_.Match(method, req.path, params);
   std::call_once(sealed_, [this] { Seal(); });
-  c.SetRoute(route ? &route->chain : &notFound_, std::move(params));
+  Run(route ? &route->chain : &notFound_, std::move(params), req, res);
+}
+
+void Engine::Run(const Chain* chain, std::vector<std::pair<std::string_view, std::string>> params,
+                 const httplib::Request& req, httplib::Response& res) {
+  Context c(req, res);
+  c.SetRoute(chain, std::move(params));
   try {
     c.Run();
   } catch (...) {

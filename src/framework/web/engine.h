@@ -8,6 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "framework/web/router.h"
 
@@ -37,6 +40,11 @@ class Engine {
   void Use(Handler h);
   Group NewGroup(const std::string& prefix);
   void AddRoute(const std::string& method, const std::string& path, Chain chain);
+  // POST bodies of this exact path are read by the engine itself, before any handler runs, and
+  // kept only up to maxBytes. A longer one (by its Content-Length, or counted as a chunked body
+  // arrives) is never kept: it is read to its end and dropped, so the connection stays usable,
+  // and `refuse` answers behind the engine-wide handlers instead of the route.
+  void LimitBody(const std::string& path, std::size_t maxBytes, Chain refuse);
   const Router& Routes() const { return router_; }
 
   // Answers one request as the server would (also the entry point of in-process tests).
@@ -54,6 +62,8 @@ class Engine {
  private:
   class Server;
   void Seal();
+  void Run(const Chain* chain, std::vector<std::pair<std::string_view, std::string>> params,
+           const httplib::Request& req, httplib::Response& res);
   EngineOptions opts_;
   std::once_flag sealed_;
   std::unique_ptr<Server> server_;

@@ -127,4 +127,10 @@ void Group::Add(const std::string& method, const std::string& path, Chain handle
   engine_.AddRoute(method, prefix_ + path, std::move(chain));
 }
 
+void Group::LimitBody(const std::string& path, std::size_t maxBytes, Chain refuse) {
+  Chain chain = middlewares_;
+  for (auto& h : refuse) chain.push_back(std::move(h));
+  engine_.LimitBody(prefix_ + path, maxBytes, std::move(chain));
+}
+
 }  // namespace kv::web

@@ -59,6 +59,9 @@ class Group {
   void PUT(const std::string& path, Chain handlers) { Add("PUT", path, std::move(handlers)); }
   void DELETE(const std::string& path, Chain handlers) { Add("DELETE", path, std::move(handlers)); }
   void Add(const std::string& method, const std::string& path, Chain handlers);
+  // Caps the POST body of one path of the group while it is read (Engine::LimitBody); `refuse`
+  // answers an oversized one behind the group's middlewares.
+  void LimitBody(const std::string& path, std::size_t maxBytes, Chain refuse);
 
   const std::string& Prefix() const { return prefix_; }
 

@@ -22,7 +22,8 @@ namespace {
 
 namespace ms = model::system;
 
-constexpr const char* kErrNoUpload = "未找到上传的文件";
+constexpr const char* kErrReadHeader = "读取Excel表头失败: ";
+constexpr const char* kErrReadRows = "读取Excel数据失败: ";
 constexpr const char* kErrEmptyHeader = "读取的Excel表头为空！请检查。";
 constexpr const char* kErrWrongHeader =
     "Excel表头不正确，期望第一列的表头名称为 %s，而实际为 %s，请修改成期望的名称。";
@@ -168,11 +169,17 @@ template <typename D>
 void DictionaryController<D>::ImportData(web::Context& c) {
   using Row = dto::baseset::DictionaryImportRow<D>;
   const auto* upload = c.FormFile("file");
-  if (!upload) return Fail(c, kErrNoUpload);
+  if (!upload) return Fail(c, web::kErrNoSuchFile);
   // Removed when the handler returns, whichever way it leaves.
   excel::ImportFile file(config::Data.kvsoft.tempPath, upload->content);
   excel::Sheet sheet;
-  if (auto e = file.Read(sheet); !e.empty()) return Fail(c, e);
+  excel::ReadProgress progress;
+  if (auto e = file.Read(sheet, {}, &progress); !e.empty()) {
+    // A file that is no workbook answers the reader's text; a workbook whose sheet fails before
+    // its first row was read fails on the header, one that fails later on the data.
+    if (!progress.opened) return Fail(c, e);
+    return Fail(c, (progress.rows == 0 ? kErrReadHeader : kErrReadRows) + e);
+  }
 
   const std::string& a1 = sheet.Cell(1, 0);
   if (excel::IsBlank(a1)) return Fail(c, kErrEmptyHeader);

@@ -44,7 +44,7 @@ void SystemSettingController::Save(web::Context& c) {
 
 void SystemSettingController::UploadBackgroundImage(web::Context& c) {
   const httplib::MultipartFormData* part = c.FormFile("file");
-  if (!part) return Fail(c, "http: no such file");
+  if (!part) return Fail(c, web::kErrNoSuchFile);
   auto up = upload::Upload::New("background",
                                 {upload::SetLimitType({"image/jpeg", "image/png", "image/jpg"})});
   up.SetFile(upload::FromFormFile(*part));

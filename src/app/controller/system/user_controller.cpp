@@ -281,6 +281,7 @@ void UserController::EditUserPwdById(web::Context& c) {
   if (!StoreNewPassword(c, users, stored->UserId, req.NewPassword)) return;
   service::system::WriteOperLog(
       c, "修改用户[" + stored->UserName + "_" + stored->NickName + "]的密码", ms::BusinessTypeEdit);
+  EndUserSessions({stored->UserId});
   response::NewSuccess().Json(c);
 }
 

@@ -24,8 +24,6 @@ namespace {
 namespace ds = dto::system;
 using service::system::UserService;
 
-constexpr const char* kErrNoUpload = "未找到上传的文件";
-
 std::string SexText(const std::string& sex) {
   if (sex == "0") return "男";
   if (sex == "1") return "女";
@@ -63,6 +61,12 @@ std::string ConvertSexToDatabase(std::string_view cell) {
 }
 
 std::string Trimmed(const std::string& s) { return std::string(excel::TrimSpace(s)); }
+
+// The form of the initial password of imported accounts: six decimal digits.
+bool IsSixDigits(const std::string& s) {
+  return s.size() == 6 &&
+         std::all_of(s.begin(), s.end(), [](unsigned char ch) { return ch >= '0' && ch <= '9'; });
+}
 
 }  // namespace
 
@@ -108,11 +112,16 @@ void UserController::Export(web::Context& c) {
 
 void UserController::ImportData(web::Context& c) {
   const auto* upload = c.FormFile("file");
-  if (!upload) return Fail(c, kErrNoUpload);
+  if (!upload) return Fail(c, web::kErrNoSuchFile);
   // Removed when the handler returns, whichever way it leaves.
   excel::ImportFile file(config::Data.kvsoft.tempPath, upload->content);
   excel::Sheet sheet;
-  if (auto e = file.Read(sheet); !e.empty()) return Fail(c, e);
+  excel::ReadProgress progress;
+  if (auto e = file.Read(sheet, {}, &progress); !e.empty()) {
+    // A file that is no workbook answers the reader's text; a sheet that cannot be read the
+    // row-reading failure.
+    return Fail(c, progress.opened ? "读取Excel行数据失败: " + e : e);
+  }
   if (sheet.LastRowNumber() == 0) return Fail(c, "Excel文件为空！");
   if (sheet.LastRowNumber() == 1) return Fail(c, "Excel文件只有表头，没有数据！");
 
@@ -156,6 +165,8 @@ void UserController::ImportData(web::Context& c) {
   const std::string& initial = config::Data.user.importPassword;
   if (initial.empty())
     return Fail(c, "未设置导入用户的初始密码（application.yaml 中 user.importPassword）");
+  if (!IsSixDigits(initial))
+    return Fail(c, "导入用户的初始密码必须是6位数字（application.yaml 中 user.importPassword）");
   auto hashed = service::system::HashNewPassword(initial);
   if (!hashed.error.empty()) return Fail(c, "导入用户的初始密码无效：" + hashed.error);
   for (auto& u : accepted) u.Password = hashed.hash;

@@ -23,7 +23,6 @@ namespace ds = dto::system;
 using service::system::RoleService;
 using service::system::UserService;
 
-constexpr const char* kErrNoUpload = "未找到上传的文件";
 constexpr const char* kErrBadType = "文件格式不合法";
 
 // Stores the form file `avatarfile` in the avatar folder and gives its path ("/upFiles/avatar/"
@@ -33,7 +32,7 @@ constexpr const char* kErrBadType = "文件格式不合法";
 bool SaveAvatar(web::Context& c, std::string* path) {
   const auto* part = c.FormFile("avatarfile");
   if (!part) {
-    Fail(c, kErrNoUpload);
+    Fail(c, web::kErrNoSuchFile);
     return false;
   }
   auto up = upload::Upload::New(
@@ -75,7 +74,6 @@ void UserController::DeleteUserAvatar(web::Context& c) {
   } catch (const std::exception& e) {
     return Fail(c, e.what());
   }
-  if (req.UserId == 0) return Fail(c, "userId 不能为空");
   if (req.UserId == ms::kSuperAdminUserId && security::GetAuthUserId(c) != ms::kSuperAdminUserId) {
     return Fail(c, kErrSuperAdminOnly);
   }

@@ -179,8 +179,8 @@ struct AddUserAuthRoleRequest {
 struct DeleteUserAvatarRequest {
   std::int64_t UserId = 0;
 
-  static constexpr auto kFields =
-      std::make_tuple(dal::Field{&DeleteUserAvatarRequest::UserId, "", "userId"});
+  static constexpr auto kFields = std::make_tuple(
+      dal::Field{&DeleteUserAvatarRequest::UserId, "", "userId", dal::kBindRequired});
 };
 
 // The signed-in user's own fields.
