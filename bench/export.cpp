@@ -11,41 +11,25 @@
 //             its memory is shown as the peak above the loaded rows as well
 
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "common/excel/exporter.h"
 
 using namespace kv;
+using namespace kv::bench;
 
 namespace {
 
-constexpr int kColumns = 30;
-
-// The text of a cell, as every variant writes it.
-inline int CellText(char* buf, std::size_t n, std::size_t row, int col) {
-  return std::snprintf(buf, n, "行%zu列%d文本", row, col);
-}
-
-long StatusKb(const char* key) {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  while (std::getline(f, line)) {
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
-  }
-  return -1;
-}
-
+// What a variant's child reports; it fills everything but peakKb.
 struct Result {
   double seconds = 0;
   long peakKb = 0;  // VmHWM of the child
@@ -53,33 +37,6 @@ struct Result {
   long fileBytes = 0;
   char error[256] = {};
 };
-
-// Runs fn in a child; fn fills everything but peakKb.
-Result InChild(const std::function<void(Result&)>& fn) {
-  int fds[2];
-  if (pipe(fds) != 0) std::abort();
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    Result r;
-    fn(r);
-    r.peakKb = StatusKb("VmHWM:");
-    if (write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
-    _exit(0);
-  }
-  close(fds[1]);
-  Result r;
-  if (read(fds[0], &r, sizeof r) != sizeof r)
-    std::snprintf(r.error, sizeof r.error, "child failed");
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return r;
-}
-
-double Since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 // ---- bare libxlsxwriter ---------------------------------------------------------------------
 
@@ -132,23 +89,6 @@ void Bare(std::size_t rows, Result& r) {
 
 // ---- the engine over generated rows -----------------------------------------------------------
 
-class GeneratedRows : public excel::RowSource {
- public:
-  explicit GeneratedRows(std::size_t rows) : rows_(rows) {}
-  std::size_t Size() const override { return rows_; }
-  void Bind(const std::vector<std::string>&) override {}
-  void Write(std::size_t row, excel::CellSink& sink) const override {
-    char buf[64];
-    for (int c = 0; c < kColumns; ++c) {
-      int n = CellText(buf, sizeof buf, row, c);
-      sink.Text(static_cast<std::size_t>(c), std::string_view(buf, static_cast<std::size_t>(n)));
-    }
-  }
-
- private:
-  std::size_t rows_;
-};
-
 std::vector<std::string> Titles() {
   std::vector<std::string> t;
   char buf[16];
@@ -179,23 +119,6 @@ void Engine(std::size_t rows, Result& r) {
 }
 
 // ---- the engine over declared records ---------------------------------------------------------
-
-struct BenchRow {
-  std::string C00, C01, C02, C03, C04, C05, C06, C07, C08, C09, C10, C11, C12, C13, C14, C15, C16,
-      C17, C18, C19, C20, C21, C22, C23, C24, C25, C26, C27, C28, C29;
-#define KV_BENCH_FIELD(n) \
-  dal::Field { &BenchRow::C##n, "", "c" #n, 0, "列" #n, 15 }
-  static constexpr auto kFields = std::make_tuple(
-      KV_BENCH_FIELD(00), KV_BENCH_FIELD(01), KV_BENCH_FIELD(02), KV_BENCH_FIELD(03),
-      KV_BENCH_FIELD(04), KV_BENCH_FIELD(05), KV_BENCH_FIELD(06), KV_BENCH_FIELD(07),
-      KV_BENCH_FIELD(08), KV_BENCH_FIELD(09), KV_BENCH_FIELD(10), KV_BENCH_FIELD(11),
-      KV_BENCH_FIELD(12), KV_BENCH_FIELD(13), KV_BENCH_FIELD(14), KV_BENCH_FIELD(15),
-      KV_BENCH_FIELD(16), KV_BENCH_FIELD(17), KV_BENCH_FIELD(18), KV_BENCH_FIELD(19),
-      KV_BENCH_FIELD(20), KV_BENCH_FIELD(21), KV_BENCH_FIELD(22), KV_BENCH_FIELD(23),
-      KV_BENCH_FIELD(24), KV_BENCH_FIELD(25), KV_BENCH_FIELD(26), KV_BENCH_FIELD(27),
-      KV_BENCH_FIELD(28), KV_BENCH_FIELD(29));
-#undef KV_BENCH_FIELD
-};
 
 void Records(std::size_t rows, Result& r) {
   std::vector<BenchRow> data(rows);
@@ -243,9 +166,9 @@ int main(int argc, char** argv) {
     if (best.seconds == 0 || (r.seconds < best.seconds && !r.error[0])) best = r;
   };
   for (int i = 0; i < rounds; ++i) {
-    keep(bare, InChild([&](Result& r) { Bare(rows, r); }));
-    keep(engine, InChild([&](Result& r) { Engine(rows, r); }));
-    keep(records, InChild([&](Result& r) { Records(rows, r); }));
+    keep(bare, InChild<Result>([&](Result& r) { Bare(rows, r); }));
+    keep(engine, InChild<Result>([&](Result& r) { Engine(rows, r); }));
+    keep(records, InChild<Result>([&](Result& r) { Records(rows, r); }));
   }
   Print("bare", bare, false);
   Print("engine", engine, false);

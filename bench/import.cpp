@@ -9,13 +9,11 @@
 //   frame    the import frame: ImportFile under a temporary folder, ReadFirstSheet,
 //            ImportColumns by the declared titles, ReadImportRows into declared records
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,23 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "common/excel/exporter.h"
 #include "common/excel/importer.h"
 
 using namespace kv;
+using namespace kv::bench;
 
 namespace {
-
-constexpr int kColumns = 30;
-
-long StatusKb(const char* key) {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  while (std::getline(f, line)) {
-    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + std::strlen(key));
-  }
-  return -1;
-}
 
 struct Result {
   double seconds = 0;
@@ -48,65 +37,16 @@ struct Result {
   char error[256] = {};
 };
 
-Result InChild(const std::function<void(Result&)>& fn) {
-  int fds[2];
-  if (pipe(fds) != 0) std::abort();
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    Result r;
+// Runs fn in a child of its own and times all of it.
+Result Timed(const std::function<void(Result&)>& fn) {
+  return InChild<Result>([&](Result& r) {
     auto t0 = std::chrono::steady_clock::now();
     fn(r);
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    r.peakKb = StatusKb("VmHWM:");
-    if (write(fds[1], &r, sizeof r) != sizeof r) _exit(1);
-    _exit(0);
-  }
-  close(fds[1]);
-  Result r;
-  if (read(fds[0], &r, sizeof r) != sizeof r)
-    std::snprintf(r.error, sizeof r.error, "child failed");
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return r;
+    r.seconds = Since(t0);
+  });
 }
 
-struct BenchRow {
-  std::string C00, C01, C02, C03, C04, C05, C06, C07, C08, C09, C10, C11, C12, C13, C14, C15, C16,
-      C17, C18, C19, C20, C21, C22, C23, C24, C25, C26, C27, C28, C29;
-#define KV_BENCH_FIELD(n) \
-  dal::Field { &BenchRow::C##n, "", "c" #n, 0, "列" #n, 15 }
-  static constexpr auto kFields = std::make_tuple(
-      KV_BENCH_FIELD(00), KV_BENCH_FIELD(01), KV_BENCH_FIELD(02), KV_BENCH_FIELD(03),
-      KV_BENCH_FIELD(04), KV_BENCH_FIELD(05), KV_BENCH_FIELD(06), KV_BENCH_FIELD(07),
-      KV_BENCH_FIELD(08), KV_BENCH_FIELD(09), KV_BENCH_FIELD(10), KV_BENCH_FIELD(11),
-      KV_BENCH_FIELD(12), KV_BENCH_FIELD(13), KV_BENCH_FIELD(14), KV_BENCH_FIELD(15),
-      KV_BENCH_FIELD(16), KV_BENCH_FIELD(17), KV_BENCH_FIELD(18), KV_BENCH_FIELD(19),
-      KV_BENCH_FIELD(20), KV_BENCH_FIELD(21), KV_BENCH_FIELD(22), KV_BENCH_FIELD(23),
-      KV_BENCH_FIELD(24), KV_BENCH_FIELD(25), KV_BENCH_FIELD(26), KV_BENCH_FIELD(27),
-      KV_BENCH_FIELD(28), KV_BENCH_FIELD(29));
-#undef KV_BENCH_FIELD
-};
-
-// The export benchmark's workbook: titles "列00".."列29", cells "行<row>列<col>文本".
-class GeneratedRows : public excel::RowSource {
- public:
-  explicit GeneratedRows(std::size_t rows) : rows_(rows) {}
-  std::size_t Size() const override { return rows_; }
-  void Bind(const std::vector<std::string>&) override {}
-  void Write(std::size_t row, excel::CellSink& sink) const override {
-    char buf[64];
-    for (int c = 0; c < kColumns; ++c) {
-      int n = std::snprintf(buf, sizeof buf, "行%zu列%d文本", row, c);
-      sink.Text(static_cast<std::size_t>(c), std::string_view(buf, static_cast<std::size_t>(n)));
-    }
-  }
-
- private:
-  std::size_t rows_;
-};
-
+// The export benchmark's workbook.
 std::string MakeWorkbook(std::size_t rows, const std::string& path) {
   std::vector<std::string> titles;
   for (const auto& f : dal::Meta<BenchRow>::Fields()) titles.emplace_back(f.title);
@@ -142,7 +82,7 @@ int main(int argc, char** argv) {
   }
   std::printf("reading %s (%.1f MB)\n", path.c_str(), fs::file_size(path) / 1048576.0);
 
-  Result stream = InChild([&](Result& r) {
+  Result stream = Timed([&](Result& r) {
     std::string e =
         excel::ForEachRowOfFirstSheet(excel::XlsxSource::File(path), [&](excel::SheetRow&& row) {
           ++r.rows;
@@ -153,7 +93,7 @@ int main(int argc, char** argv) {
   });
   Print("stream", stream);
 
-  Result sheet = InChild([&](Result& r) {
+  Result sheet = Timed([&](Result& r) {
     excel::Sheet s;
     std::string e = excel::ReadFirstSheet(excel::XlsxSource::File(path), s);
     std::snprintf(r.error, sizeof r.error, "%s", e.c_str());
@@ -162,7 +102,7 @@ int main(int argc, char** argv) {
   });
   Print("sheet", sheet);
 
-  Result frame = InChild([&](Result& r) {
+  Result frame = Timed([&](Result& r) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream ss;
     ss << f.rdbuf();

@@ -5,19 +5,13 @@
 
 #include <thread>
 
+#include "common/utils/text.h"
+
 namespace kv::platform {
 
 namespace {
 
 constexpr std::size_t kBodyLimit = 64;
-
-std::string Trim(const std::string& s) {
-  const char* ws = " \t\r\n\f\v";
-  std::size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  std::size_t e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
 
 bool IsIPv4(const std::string& s) {
   in_addr a{};
@@ -61,7 +55,7 @@ std::optional<std::string> Ask(const std::string& url, std::chrono::milliseconds
   curl_easy_cleanup(c);
   bool cut = rc == CURLE_WRITE_ERROR && body.size() >= kBodyLimit;
   if ((rc != CURLE_OK && !cut) || status != 200) return std::nullopt;
-  return Trim(body);
+  return utils::TrimAsciiSpace(body);
 }
 
 }  // namespace
@@ -91,7 +85,7 @@ std::string GetPublicIP(const std::vector<std::string>& urls, std::chrono::milli
 
 std::string WideAreaAddress(const std::string& domain, bool ssl, const std::string& listenAddr,
                             const std::vector<std::string>& urls, std::chrono::milliseconds limit) {
-  std::string d = Trim(domain);
+  std::string d = utils::TrimAsciiSpace(domain);
   if (!d.empty() && d.rfind("localhost", 0) != 0) {
     if (d.find(':') == std::string::npos) d += listenAddr;
     return (ssl ? "https://" : "http://") + d;

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "common/excel/xlsx_reader.h"
 #include "framework/dal/db.h"
 #include "support/harness.h"
+#include "support/workbook.h"
 
 namespace dicttest {
 
@@ -62,11 +62,13 @@ class DictionaryTest : public ::testing::Test {
   static std::vector<std::string> TempFiles();
 
   // A workbook written by openpyxl from {"A1": "...", ...}.
-  static std::string Workbook(const json& cells);
+  static std::string Workbook(const json& cells) { return kvtest::OpenpyxlWorkbook(cells); }
   // The workbook with its sheet part replaced by that XML text, or left out (nullopt).
-  static std::string WithSheetXml(const std::string& book, const std::optional<std::string>& xml);
+  static std::string WithSheetXml(const std::string& book, const std::optional<std::string>& xml) {
+    return kvtest::WithSheetXml(book, xml);
+  }
   // openpyxl's column widths of a workbook: {"A": 20.7, ...}.
-  static json Widths(const std::string& bytes);
+  static json Widths(const std::string& bytes) { return kvtest::OpenpyxlWidths(bytes); }
   // The first sheet of a workbook as rows of cell texts (A, B, ...), absent rows skipped.
   static std::vector<std::vector<std::string>> Rows(const std::string& bytes);
 

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/files.h"
+
 namespace kv::excel::test {
 
 // The folder holding the fixtures of make_fixtures.py, written once per test run.
@@ -11,13 +13,14 @@ const std::string& FixtureDir();
 std::string Fixture(const std::string& name);
 
 // A folder of its own for one test's files, removed at exit.
-std::string ScratchDir();
+using kvtest::ScratchDir;
 
 // openpyxl's view of the first sheet of a workbook: sheet name, cells, widths, row heights,
 // merges and the style of every written cell (see dump_xlsx.py). Fails the test on error.
 nlohmann::json OpenpyxlDump(const std::string& xlsxPath);
 
-// Writes bytes to a file; returns false on failure.
-bool WriteFile(const std::string& path, const std::string& bytes);
+// Reads and writes whole files.
+using kvtest::ReadFile;
+using kvtest::WriteFile;
 
 }  // namespace kv::excel::test

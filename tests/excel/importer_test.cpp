@@ -7,8 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "excel/excel_fixtures.h"
 #include "framework/dal/db.h"
@@ -19,13 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Fixture;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using test::ReadFile;
 
 std::size_t FilesIn(const std::string& dir) {
   std::size_t n = 0;
@@ -52,7 +44,7 @@ struct UserImportRow {
 TEST(ImportFile, UniqueNameInsideThePrefixRemovedAtTheEnd) {
   std::string dir = test::ScratchDir() + "/temp/";
   fs::create_directories(dir);
-  std::string bytes = Slurp(Fixture("import-dict.xlsx"));
+  std::string bytes = ReadFile(Fixture("import-dict.xlsx"));
   std::string first, second;
   {
     ImportFile a(dir, bytes), b(dir, bytes);
@@ -62,7 +54,7 @@ TEST(ImportFile, UniqueNameInsideThePrefixRemovedAtTheEnd) {
     EXPECT_NE(first, second) << "two uploads of one file never share a name";
     EXPECT_EQ(first.rfind(dir, 0), 0u);
     EXPECT_EQ(fs::path(first).parent_path(), fs::path(dir).parent_path());
-    EXPECT_EQ(Slurp(first), bytes);
+    EXPECT_EQ(ReadFile(first), bytes);
     EXPECT_EQ(FilesIn(dir), 2u);
     Sheet s;
     EXPECT_EQ(a.Read(s), "");
@@ -198,7 +190,7 @@ TEST(ImportFrame, DictionaryImportFlow) {
   std::string dir = test::ScratchDir() + "/";
   std::string message;
   {
-    ImportFile file(dir, Slurp(Fixture("import-dict.xlsx")));
+    ImportFile file(dir, ReadFile(Fixture("import-dict.xlsx")));
     Sheet sheet;
     ASSERT_EQ(file.Read(sheet), "");
     ASSERT_EQ(sheet.Cell(1, 0), "文化程度");

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "common/excel/xlsx_reader.h"
 #include "excel/excel_fixtures.h"
 
@@ -12,13 +9,7 @@ namespace kv::excel {
 namespace {
 
 using test::Fixture;
-
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+using test::ReadFile;
 
 TEST(XlsxReader, OpenpyxlWorkbookGivesStoredTextsWithRealRowNumbers) {
   Sheet s;
@@ -45,7 +36,7 @@ TEST(XlsxReader, OpenpyxlWorkbookGivesStoredTextsWithRealRowNumbers) {
 }
 
 TEST(XlsxReader, SameResultFromMemoryAndFromFile) {
-  std::string bytes = Slurp(Fixture("handmade.xlsx"));
+  std::string bytes = ReadFile(Fixture("handmade.xlsx"));
   Sheet fromFile, fromMemory;
   ASSERT_EQ(ReadFirstSheet(XlsxSource::File(Fixture("handmade.xlsx")), fromFile), "");
   ASSERT_EQ(ReadFirstSheet(XlsxSource::Memory(bytes), fromMemory), "");
@@ -136,7 +127,7 @@ TEST(XlsxReader, RefusesWhatIsNotAWorkbookWithACleanError) {
   }
   Sheet s;
   EXPECT_EQ(ReadFirstSheet(XlsxSource::Memory(""), s), kErrNotXlsx);
-  std::string truncated = Slurp(Fixture("basic.xlsx")).substr(0, 1000);
+  std::string truncated = ReadFile(Fixture("basic.xlsx")).substr(0, 1000);
   EXPECT_NE(ReadFirstSheet(XlsxSource::Memory(truncated), s), "");
 }
 
@@ -201,7 +192,7 @@ TEST(XlsxReader, ZipBombsStopAtTheBounds) {
 TEST(XlsxReader, EntryCountIsBoundedBeforeTheArchiveIsListed) {
   Sheet s;
   EXPECT_EQ(ReadFirstSheet(XlsxSource::File(Fixture("many-entries.xlsx")), s), kErrTooLarge);
-  std::string bytes = Slurp(Fixture("many-entries.xlsx"));
+  std::string bytes = ReadFile(Fixture("many-entries.xlsx"));
   EXPECT_EQ(ReadFirstSheet(XlsxSource::Memory(bytes), s), kErrTooLarge);
   ReadLimits few;
   few.maxEntries = 3;  // handmade.xlsx has seven members

@@ -248,7 +248,9 @@ TEST(Executable, ServesPrintsItsAddressesAndOpensTheBrowser) {
     want.push_back(last);
     EXPECT_EQ(rt.Lines(), want);
     if (browser) {
-      EXPECT_EQ(ReadFile(rt.dir() + "/browser.log"), local + "\n");
+      // The opener runs on its own, not waited for: give it a moment to write its line.
+      EXPECT_TRUE(Eventually([&] { return ReadFile(rt.dir() + "/browser.log") == local + "\n"; }, 5s))
+          << ReadFile(rt.dir() + "/browser.log");
     }
 
     httplib::Client client("127.0.0.1", ports->http);

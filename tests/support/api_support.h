@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,29 @@ inline std::string TokenFor(std::int64_t userId, const std::string& userName) {
   user.Status = "0";
   auto token = kv::token::GenerateToken(*claims.value, user);
   return token ? *token.value : "";
+}
+
+// As TokenFor, for a suite's set-up: throws when the session cannot be made.
+inline std::string SessionFor(std::int64_t userId, const std::string& userName) {
+  std::string token = TokenFor(userId, userName);
+  if (token.empty()) throw std::runtime_error("cannot make a session for " + userName);
+  return token;
+}
+
+// The header that sends a session's token; none for an empty token.
+inline httplib::Headers AuthHeaders(const std::string& token) {
+  if (token.empty()) return {};
+  return {{"Authorization", "Bearer " + token}};
+}
+
+// POST, PUT or DELETE with the body of that content type; any other method is a GET without it.
+inline httplib::Result Send(httplib::Client& client, const std::string& method,
+                            const std::string& path, const httplib::Headers& headers,
+                            const std::string& body, const char* contentType) {
+  if (method == "POST") return client.Post(path, headers, body, contentType);
+  if (method == "PUT") return client.Put(path, headers, body, contentType);
+  if (method == "DELETE") return client.Delete(path, headers, body, contentType);
+  return client.Get(path, headers);
 }
 
 // Requests of one session (none for an empty token); replies parsed as JSON.
@@ -73,11 +97,7 @@ class Api {
 
  private:
   httplib::Client Client() const { return app_->Client(); }
-  httplib::Headers Headers() const {
-    httplib::Headers h;
-    if (!token_.empty()) h.emplace("Authorization", "Bearer " + token_);
-    return h;
-  }
+  httplib::Headers Headers() const { return AuthHeaders(token_); }
   AppServer* app_ = nullptr;
   std::string token_;
 };

@@ -1,16 +1,11 @@
 #include "support.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
 
 #include "config/config.h"
 #include "framework/dal/db.h"
 #include "support/api_support.h"
+#include "support/files.h"
 
 namespace usertest {
 
@@ -36,30 +31,7 @@ const std::string kSvg =
 
 namespace {
 
-httplib::Headers Auth(const std::string& token) {
-  if (token.empty()) return {};
-  return {{"Authorization", "Bearer " + token}};
-}
-
-std::string Scratch(const std::string& name) {
-  static const std::string dir = [] {
-    fs::path d = fs::temp_directory_path() / ("kv-users-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d.string();
-  }();
-  return dir + "/" + name;
-}
-
-std::string Python(const std::string& args) {
-  std::string cmd = "/usr/bin/python3 " + kvtest::SourceDir() + "/tests/users/workbook.py " + args;
-  std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(cmd.c_str(), "r"), &::pclose);
-  if (!p) throw std::runtime_error("cannot run " + cmd);
-  std::string out;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p.get())) > 0;) out.append(buf, n);
-  if (::pclose(p.release()) != 0) throw std::runtime_error("failed: " + cmd);
-  return out;
-}
+using kvtest::AuthHeaders;
 
 kv::dal::Params ParamsOf(const std::vector<std::string>& args) {
   kv::dal::Params ps;
@@ -102,12 +74,6 @@ INSERT INTO sys_user_role (user_id, role_id) VALUES (2, 2);
   clerk_ = SessionFor(2, "clerk");
 }
 
-std::string UsersTest::SessionFor(std::int64_t userId, const std::string& userName) {
-  std::string token = kvtest::TokenFor(userId, userName);
-  if (token.empty()) throw std::runtime_error("cannot make a session for " + userName);
-  return token;
-}
-
 void UsersTest::Grant(const std::string& perm) {
   static int next = 9000;
   int id = next++;
@@ -120,7 +86,7 @@ void UsersTest::Grant(const std::string& perm) {
 }
 
 json UsersTest::Get(const std::string& path, const std::string& token) {
-  return kvtest::Json(app_->Client().Get("/api" + path, Auth(token)));
+  return kvtest::Json(app_->Client().Get("/api" + path, AuthHeaders(token)));
 }
 
 json UsersTest::Send(const std::string& method, const std::string& path, const json& body,
@@ -131,24 +97,20 @@ json UsersTest::Send(const std::string& method, const std::string& path, const j
 json UsersTest::SendRaw(const std::string& method, const std::string& path, const std::string& body,
                         const std::string& contentType, const std::string& token) {
   auto client = app_->Client();
-  const std::string p = "/api" + path;
-  const char* type = contentType.c_str();
-  if (method == "POST") return kvtest::Json(client.Post(p, Auth(token), body, type));
-  if (method == "PUT") return kvtest::Json(client.Put(p, Auth(token), body, type));
-  if (method == "DELETE") return kvtest::Json(client.Delete(p, Auth(token), body, type));
-  return kvtest::Json(client.Get(p, Auth(token)));
+  return kvtest::Json(
+      kvtest::Send(client, method, "/api" + path, AuthHeaders(token), body, contentType.c_str()));
 }
 
 json UsersTest::UploadFile(const std::string& path, const std::string& field,
                            const std::string& fileName, const std::string& contentType,
                            const std::string& bytes, const std::string& token) {
   httplib::MultipartFormDataItems items = {{field, bytes, fileName, contentType}};
-  return kvtest::Json(app_->Client().Post("/api" + path, Auth(token), items));
+  return kvtest::Json(app_->Client().Post("/api" + path, AuthHeaders(token), items));
 }
 
 httplib::Result UsersTest::PostForm(const std::string& path, const httplib::Params& form,
                                     const std::string& token) {
-  return app_->Client().Post("/api" + path, Auth(token), form);
+  return app_->Client().Post("/api" + path, AuthHeaders(token), form);
 }
 
 httplib::Result UsersTest::GetRaw(const std::string& path) { return app_->Client().Get(path); }
@@ -184,51 +146,9 @@ std::vector<std::string> UsersTest::OperLog() {
 }
 
 std::string UsersTest::Workbook(const std::vector<std::vector<json>>& rows) {
-  static int n = 0;
-  std::string spec = Scratch("spec" + std::to_string(++n) + ".json");
-  std::string out = Scratch("book" + std::to_string(n) + ".xlsx");
-  json spec_rows = json::array();
-  for (const auto& r : rows) spec_rows.push_back(json(r));
-  WriteFile(spec, spec_rows.dump());
-  Python("write " + spec + " " + out);
-  return ReadFile(out);
-}
-
-std::string UsersTest::WithSheetXml(const std::string& book,
-                                    const std::optional<std::string>& xml) {
-  static int n = 0;
-  std::string in = Scratch("whole" + std::to_string(++n) + ".xlsx");
-  std::string part = Scratch("sheet" + std::to_string(n) + ".xml");
-  std::string out = Scratch("altered" + std::to_string(n) + ".xlsx");
-  WriteFile(in, book);
-  if (xml) WriteFile(part, *xml);
-  Python("sheet " + in + " " + (xml ? part : std::string("-")) + " " + out);
-  return ReadFile(out);
-}
-
-json UsersTest::RedTitles(const std::string& bytes) {
-  static int n = 0;
-  std::string in = Scratch("export" + std::to_string(++n) + ".xlsx");
-  WriteFile(in, bytes);
-  return json::parse(Python("red " + in));
-}
-
-kv::excel::Sheet UsersTest::ReadSheet(const std::string& bytes) {
-  kv::excel::Sheet sheet;
-  std::string err = kv::excel::ReadFirstSheet(kv::excel::XlsxSource::Memory(bytes), sheet);
-  if (!err.empty()) throw std::runtime_error(err);
-  return sheet;
-}
-
-std::string UsersTest::ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void UsersTest::WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
+  json spec = json::array();
+  for (const auto& r : rows) spec.push_back(json(r));
+  return kvtest::OpenpyxlWorkbook(spec);
 }
 
 bool UsersTest::Exists(const std::string& path) { return fs::exists(path); }

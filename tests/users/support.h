@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "common/excel/xlsx_reader.h"
+#include "support/api_support.h"
+#include "support/files.h"
 #include "support/harness.h"
+#include "support/workbook.h"
 
 namespace usertest {
 
@@ -28,7 +30,9 @@ class UsersTest : public ::testing::Test {
   void SetUp() override;
 
   // A session as the login would store it.
-  static std::string SessionFor(std::int64_t userId, const std::string& userName);
+  static std::string SessionFor(std::int64_t userId, const std::string& userName) {
+    return kvtest::SessionFor(userId, userName);
+  }
   static const std::string& Admin() { return admin_; }
   // A fresh session of the clerk, made per test.
   const std::string& Clerk() const { return clerk_; }
@@ -66,14 +70,18 @@ class UsersTest : public ::testing::Test {
   // A workbook written by openpyxl; rows from row 1, null leaves a cell out.
   static std::string Workbook(const std::vector<std::vector<json>>& rows);
   // The workbook with its sheet part replaced by that XML text, or left out (nullopt).
-  static std::string WithSheetXml(const std::string& book, const std::optional<std::string>& xml);
+  static std::string WithSheetXml(const std::string& book, const std::optional<std::string>& xml) {
+    return kvtest::WithSheetXml(book, xml);
+  }
   // The titles of the first row whose font is red.
-  static json RedTitles(const std::string& bytes);
+  static json RedTitles(const std::string& bytes) { return kvtest::OpenpyxlRedTitles(bytes); }
   // The first sheet through our own reader.
-  static kv::excel::Sheet ReadSheet(const std::string& bytes);
+  static kv::excel::Sheet ReadSheet(const std::string& bytes) { return kvtest::ReadSheet(bytes); }
 
-  static std::string ReadFile(const std::string& path);
-  static void WriteFile(const std::string& path, const std::string& bytes);
+  static std::string ReadFile(const std::string& path) { return kvtest::ReadFile(path); }
+  static void WriteFile(const std::string& path, const std::string& bytes) {
+    kvtest::WriteFile(path, bytes);
+  }
   static bool Exists(const std::string& path);
 
  private:

@@ -1,5 +1,6 @@
 #include "app/controller/auth_controller.h"
 
+#include "app/controller/handler_support.h"
 #include "app/dto/login.h"
 #include "app/model/system/access_control.h"
 #include "app/service/system/login_service.h"
@@ -33,12 +34,7 @@ void AuthController::CaptchaImage(web::Context& c) {
 
 void AuthController::Login(web::Context& c) {
   dto::LoginRequest req;
-  try {
-    req = c.BindJSON<dto::LoginRequest>();
-  } catch (const std::exception& e) {
-    response::NewError().SetCode(response::CodeBadRequest).SetMsg(e.what()).Json(c);
-    return;
-  }
+  if (!BindInto(c, req, BindFrom::Json, {.code = response::CodeBadRequest})) return;
   service::system::LoginClient client;
   client.ip =
       utils::GetClientIP(c.RemoteAddr(), c.Header("X-Forwarded-For"), c.Header("X-Real-IP"));

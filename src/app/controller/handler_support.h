@@ -3,8 +3,13 @@
 
 #include <charconv>
 #include <cstdint>
+#include <exception>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
 
+#include "common/excel/importer.h"
+#include "config/config.h"
 #include "framework/response/response.h"
 #include "framework/web/context.h"
 
@@ -21,6 +26,63 @@ inline std::int64_t PathId(const web::Context& c, const char* name) {
 // Answers an error reply with the text.
 inline void Fail(web::Context& c, const std::string& msg) {
   response::NewError().SetMsg(msg).Json(c);
+}
+
+// Where a request record is read from: by the request's content type (c.Bind), the JSON body
+// (c.BindJSON), or the query and form fields (c.BindQuery).
+enum class BindFrom { Request, Json, Query };
+
+// How a request that does not bind is answered: an error reply under `code` whose text is
+// `prefix` followed by the binder's text.
+struct BindRefusal {
+  const char* prefix = "";
+  int code = response::CodeError;
+};
+
+// Binds `out` from the request and returns true. When the request does not bind, answers the
+// refusal and returns false; the handler then returns at once. A nlohmann::json `out` takes the
+// body as it is (c.ParseBody).
+template <typename T>
+bool BindInto(web::Context& c, T& out, BindFrom from = BindFrom::Request,
+              const BindRefusal& refusal = {}) {
+  try {
+    if constexpr (std::is_same_v<T, nlohmann::json>) {
+      out = c.ParseBody();
+    } else if (from == BindFrom::Json) {
+      out = c.BindJSON<T>();
+    } else if (from == BindFrom::Query) {
+      out = c.BindQuery<T>();
+    } else {
+      out = c.Bind<T>();
+    }
+    return true;
+  } catch (const std::exception& e) {
+    response::NewError()
+        .SetCode(refusal.code)
+        .SetMsg(refusal.prefix + std::string(e.what()))
+        .Json(c);
+    return false;
+  }
+}
+
+// Reads the first sheet of the workbook uploaded as form field "file"; the upload is stored under
+// the temporary folder for the read and removed again. A request without the field is answered
+// web::kErrNoSuchFile, a failed read with the text refusal(readerText, progress) gives; both
+// return false.
+template <typename Refusal>
+bool ReadUploadedSheet(web::Context& c, excel::Sheet& sheet, Refusal&& refusal) {
+  const auto* upload = c.FormFile("file");
+  if (!upload) {
+    Fail(c, web::kErrNoSuchFile);
+    return false;
+  }
+  excel::ImportFile file(config::Data.kvsoft.tempPath, upload->content);
+  excel::ReadProgress progress;
+  if (std::string e = file.Read(sheet, {}, &progress); !e.empty()) {
+    Fail(c, refusal(e, progress));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kv::controller

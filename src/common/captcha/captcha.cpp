@@ -8,6 +8,7 @@
 #include <random>
 
 #include "common/base64/base64.h"
+#include "common/utils/text.h"
 #include "common/uuid/uuid.h"
 
 namespace kv::captcha {
@@ -109,17 +110,7 @@ std::pair<std::string, std::string> Captcha::Generate() {
 bool Captcha::Verify(const std::string& id, const std::string& code, bool clear) {
   std::string stored = store_->Get(id, clear);
   if (stored.empty()) return false;
-  return TrimSpace(stored) == TrimSpace(code);
-}
-
-std::string TrimSpace(const std::string& s) {
-  auto space = [](unsigned char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-  };
-  std::size_t b = 0, e = s.size();
-  while (b < e && space(s[b])) ++b;
-  while (e > b && space(s[e - 1])) --e;
-  return s.substr(b, e - b);
+  return utils::TrimAsciiSpace(stored) == utils::TrimAsciiSpace(code);
 }
 
 }  // namespace kv::captcha

@@ -61,7 +61,4 @@ class Captcha {
   DigitSettings settings_;
 };
 
-// Trims ASCII white space on both sides.
-std::string TrimSpace(const std::string& s);
-
 }  // namespace kv::captcha

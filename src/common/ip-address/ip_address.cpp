@@ -6,6 +6,7 @@
 
 #include "common/ip-address/ip.h"
 #include "common/ip-address/user_agent.h"
+#include "common/utils/text.h"
 #include "config/config.h"
 
 namespace kv::ipaddress {
@@ -90,13 +91,6 @@ std::optional<IPLocationData> ReadIpGeo(const json& j) {
     return std::nullopt;
   }
   return r;
-}
-
-std::string TrimSpace(const std::string& s) {
-  constexpr const char* kSpace = " \t\r\n\v\f";
-  size_t b = s.find_first_not_of(kSpace);
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(kSpace) - b + 1);
 }
 
 std::string ReplaceAll(std::string s, const std::string& from, const std::string& to) {
@@ -197,7 +191,7 @@ std::optional<IPLocationData> MergeResults(const std::vector<IPLocationData>& re
   };
   std::vector<Group> groups;
   for (size_t i = 0; i < results.size(); ++i) {
-    std::string city = TrimSpace(results[i].City);
+    std::string city = utils::TrimAsciiSpace(results[i].City);
     if (city.empty()) continue;
     auto it =
         std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.city == city; });

@@ -8,27 +8,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <system_error>
 
 #include "config/config.h"
+#include "framework/datetime/datetime.h"
 
 namespace kv::upload {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Local time as yyyyMMddHHmmss.
-std::string Stamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d%H%M%S", &tm);
-  return buf;
-}
 
 // An extension that could name a folder or end the path early is no extension at all.
 bool SafeExtension(const std::string& ext) {
@@ -129,7 +119,7 @@ bool Upload::Save(Result* out, std::string* error) const {
 
   // Created exclusively: an upload in the same second gets the next free suffix instead of
   // replacing the earlier file.
-  std::string stamp = Stamp();
+  std::string stamp = datetime::TimePoint::Now().Format("%Y%m%d%H%M%S");  // local time
   std::string name;
   int fd = -1;
   for (int n = 0; n < 1000; ++n) {

@@ -5,9 +5,10 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <ctime>
 #include <mutex>
-#include <vector>
+
+#include "common/utils/text.h"
+#include "framework/datetime/datetime.h"
 
 namespace kv::console {
 
@@ -40,14 +41,7 @@ void WriteAll(const std::string& s) {
 
 }  // namespace
 
-std::string Prefix() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S ", &tm);
-  return buf;
-}
+std::string Prefix() { return datetime::TimePoint::Now().Format("%Y/%m/%d %H:%M:%S "); }
 
 void Print(std::string_view text) {
   std::string line = Prefix();
@@ -64,14 +58,9 @@ void Print(std::string_view text) {
 void Printf(const char* format, ...) {
   va_list ap;
   va_start(ap, format);
-  va_list copy;
-  va_copy(copy, ap);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::vector<char> buf(n > 0 ? static_cast<std::size_t>(n) + 1 : 1);
-  if (n > 0) std::vsnprintf(buf.data(), buf.size(), format, ap);
+  std::string text = utils::FormatV(format, ap);
   va_end(ap);
-  Print(std::string_view(buf.data(), n > 0 ? static_cast<std::size_t>(n) : 0));
+  Print(text);
 }
 
 void SetSink(std::function<void(const std::string&)> sink) {

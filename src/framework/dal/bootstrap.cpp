@@ -3,7 +3,6 @@
 #include <hiredis/hiredis.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "common/utils/console_log.h"
+#include "common/utils/text.h"
 #include "framework/dal/mysql_ini.h"
 #include "framework/dal/redis.h"
 #include "framework/notify/notify.h"
@@ -24,27 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  va_list copy;
-  va_copy(copy, ap);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
-  if (n > 0) std::vsnprintf(out.data(), out.size() + 1, format, ap);
-  va_end(ap);
-  return out;
-}
-
-std::string Trim(const std::string& s) {
-  const char* ws = " \t\r\n\f\v";
-  std::size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  std::size_t e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
+using utils::Format;
 
 std::string Join(const std::string& a, const std::string& b) { return (fs::path(a) / b).string(); }
 
@@ -69,7 +49,7 @@ std::optional<std::string> FindDir(const BootstrapEnv& env, const char* folder,
 std::string StartService(platform::ServiceManager& services) {
   platform::CommandResult r = services.Start(platform::kMysqlServiceName);
   if (r.ok()) return "";
-  std::string out = Trim(r.output);
+  std::string out = utils::TrimAsciiSpace(r.output);
   if (out.find("already been started") != std::string::npos ||
       out.find("已经启动") != std::string::npos) {
     return "";
@@ -118,7 +98,7 @@ std::string StartMysqlService(platform::ServiceManager& services, const std::str
   platform::CommandResult in = services.Install(name, {mysqld, "--defaults-file=" + iniPath});
   if (!in.ok()) {
     return Format("安装 MySQL 服务（%s）失败：%s\n%s\n\n请以管理员身份运行程序。", name.c_str(),
-                  in.error.c_str(), Trim(in.output).c_str());
+                  in.error.c_str(), utils::TrimAsciiSpace(in.output).c_str());
   }
   return StartService(services);
 }

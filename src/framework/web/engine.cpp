@@ -198,7 +198,9 @@ void Engine::Run(const Chain* chain, std::vector<std::pair<std::string_view, std
     std::ostringstream os;
     std::time_t now = std::time(nullptr);
     char when[32];
-    std::strftime(when, sizeof when, "%Y/%m/%d - %H:%M:%S", std::localtime(&now));
+    std::tm local{};
+    localtime_r(&now, &local);  // crashes may be reported by several threads at once
+    std::strftime(when, sizeof when, "%Y/%m/%d - %H:%M:%S", &local);
     os << "[Recovery] " << when << " panic recovered:\n" << what << "\n";
     if (opts_.mode == Mode::Debug) {
       os << req.method << " " << req.path << "\n";

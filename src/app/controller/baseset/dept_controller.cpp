@@ -18,11 +18,7 @@ namespace oper = model::system;
 
 void DepartmentController::List(web::Context& c) {
   dto::baseset::DepartmentListRequest req;
-  try {
-    req = c.BindQuery<dto::baseset::DepartmentListRequest>();
-  } catch (const std::exception& e) {
-    return Fail(c, e.what());
-  }
+  if (!BindInto(c, req, BindFrom::Query)) return;
   auto rows = DepartmentService(dal::DB()).GetDeptList(req.DeptName);
   response::NewSuccess().SetData("data", rows).Json(c);
 }
@@ -39,11 +35,7 @@ void DepartmentController::Detail(web::Context& c) {
 
 void DepartmentController::Create(web::Context& c) {
   dto::baseset::CreateDepartmentRequest req;
-  try {
-    req = c.BindJSON<dto::baseset::CreateDepartmentRequest>();
-  } catch (const std::exception& e) {
-    return Fail(c, e.what());
-  }
+  if (!BindInto(c, req, BindFrom::Json)) return;
   try {
     std::string refused = DepartmentService(dal::DB()).Create(req);
     if (!refused.empty()) return Fail(c, refused);
@@ -56,11 +48,7 @@ void DepartmentController::Create(web::Context& c) {
 
 void DepartmentController::Update(web::Context& c) {
   dto::baseset::UpdateDepartmentRequest req;
-  try {
-    req = c.BindJSON<dto::baseset::UpdateDepartmentRequest>();
-  } catch (const std::exception& e) {
-    return Fail(c, e.what());
-  }
+  if (!BindInto(c, req, BindFrom::Json)) return;
   std::string oldName;
   try {
     std::string refused = DepartmentService(dal::DB()).Update(req, &oldName);

@@ -13,7 +13,6 @@
 #include "common/excel/exporter.h"
 #include "common/excel/importer.h"
 #include "common/utils/strconv.h"
-#include "config/config.h"
 #include "framework/response/response.h"
 
 namespace kv::controller::baseset {
@@ -59,11 +58,7 @@ service::baseset::DictionaryService<D> Service() {
 template <typename D>
 void DictionaryController<D>::List(web::Context& c) {
   dto::baseset::DictionaryListRequest<D> req;
-  try {
-    req = c.BindQuery<dto::baseset::DictionaryListRequest<D>>();
-  } catch (const std::exception& e) {
-    return Fail(c, e.what());
-  }
+  if (!BindInto(c, req, BindFrom::Query)) return;
   auto list = Service<D>().GetList(req, dto::ForList);
   response::NewSuccess().SetPageData(list.rows, list.total).Json(c);
 }
@@ -79,11 +74,7 @@ void DictionaryController<D>::Detail(web::Context& c) {
 template <typename D>
 void DictionaryController<D>::Add(web::Context& c) {
   dto::baseset::CreateDictionaryRequest<D> req;
-  try {
-    req = c.BindJSON<dto::baseset::CreateDictionaryRequest<D>>();
-  } catch (const std::exception& e) {
-    return Fail(c, e.what());
-  }
+  if (!BindInto(c, req, BindFrom::Json)) return;
   auto svc = Service<D>();
   if (svc.GetByName(req.Text).Id > 0) return Fail(c, Refusal(D::kAddRefusal, D::kTitle, req.Text));
   try {
@@ -99,11 +90,7 @@ void DictionaryController<D>::Add(web::Context& c) {
 template <typename D>
 void DictionaryController<D>::Update(web::Context& c) {
   dto::baseset::UpdateDictionaryRequest<D> req;
-  try {
-    req = c.BindJSON<dto::baseset::UpdateDictionaryRequest<D>>();
-  } catch (const std::exception& e) {
-    return Fail(c, e.what());
-  }
+  if (!BindInto(c, req, BindFrom::Json)) return;
   auto svc = Service<D>();
   const std::string oldText = svc.GetById(req.Id).Text;
   if (oldText != req.Text && svc.GetByName(req.Text).Id > 0) {
@@ -148,11 +135,7 @@ void DictionaryController<D>::Remove(web::Context& c) {
 template <typename D>
 void DictionaryController<D>::Export(web::Context& c) {
   dto::baseset::DictionaryListRequest<D> req;
-  try {
-    req = c.Bind<dto::baseset::DictionaryListRequest<D>>();
-  } catch (const std::exception& e) {
-    return Fail(c, e.what());
-  }
+  if (!BindInto(c, req)) return;
   auto list = Service<D>().GetList(req, dto::ForExport);
   std::vector<dto::baseset::DictionaryExportRow<D>> rows;
   rows.reserve(list.rows.size());
@@ -168,17 +151,14 @@ void DictionaryController<D>::Export(web::Context& c) {
 template <typename D>
 void DictionaryController<D>::ImportData(web::Context& c) {
   using Row = dto::baseset::DictionaryImportRow<D>;
-  const auto* upload = c.FormFile("file");
-  if (!upload) return Fail(c, web::kErrNoSuchFile);
-  // Removed when the handler returns, whichever way it leaves.
-  excel::ImportFile file(config::Data.kvsoft.tempPath, upload->content);
   excel::Sheet sheet;
-  excel::ReadProgress progress;
-  if (auto e = file.Read(sheet, {}, &progress); !e.empty()) {
-    // A file that is no workbook answers the reader's text; a workbook whose sheet fails before
-    // its first row was read fails on the header, one that fails later on the data.
-    if (!progress.opened) return Fail(c, e);
-    return Fail(c, (progress.rows == 0 ? kErrReadHeader : kErrReadRows) + e);
+  // A file that is no workbook answers the reader's text; a workbook whose sheet fails before
+  // its first row was read fails on the header, one that fails later on the data.
+  if (!ReadUploadedSheet(c, sheet, [](const std::string& e, const excel::ReadProgress& progress) {
+        if (!progress.opened) return e;
+        return (progress.rows == 0 ? kErrReadHeader : kErrReadRows) + e;
+      })) {
+    return;
   }
 
   const std::string& a1 = sheet.Cell(1, 0);

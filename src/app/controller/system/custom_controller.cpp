@@ -18,11 +18,7 @@ using service::system::FieldShowService;
 
 void FieldShowController::List(web::Context& c) {
   dto::system::FieldShowListRequest req;
-  try {
-    req = c.BindQuery<dto::system::FieldShowListRequest>();
-  } catch (const std::exception& e) {
-    return Fail(c, e.what());
-  }
+  if (!BindInto(c, req, BindFrom::Query)) return;
   auto rows = FieldShowService(dal::DB()).GetFieldShowList(req.TName);
   response::NewSuccess().SetData("data", rows).Json(c);
 }
@@ -34,11 +30,7 @@ void FieldShowController::Detail(web::Context& c) {
 
 void FieldShowController::Update(web::Context& c) {
   FieldShowStruct body;
-  try {
-    body = c.BindJSON<FieldShowStruct>();
-  } catch (const std::exception& e) {
-    return Fail(c, e.what());
-  }
+  if (!BindInto(c, body, BindFrom::Json)) return;
   try {
     FieldShowService(dal::DB()).UpdateCustomFiled(body);
   } catch (const dal::DbError& e) {
@@ -51,11 +43,7 @@ void FieldShowController::Update(web::Context& c) {
 
 void FieldShowController::ResotreCustomField(web::Context& c) {
   FieldShowStruct body;
-  try {
-    body = c.BindJSON<FieldShowStruct>();
-  } catch (const std::exception& e) {
-    return Fail(c, e.what());
-  }
+  if (!BindInto(c, body, BindFrom::Json)) return;
   try {
     FieldShowService(dal::DB()).ResotreCustomField(body.Id);
   } catch (const dal::DbError& e) {
@@ -67,11 +55,7 @@ void FieldShowController::ResotreCustomField(web::Context& c) {
 
 void FieldShowController::UpdateFieldIndex(web::Context& c) {
   nlohmann::json body;
-  try {
-    body = c.ParseBody();
-  } catch (const std::exception& e) {
-    return Fail(c, e.what());
-  }
+  if (!BindInto(c, body)) return;
   try {
     std::string refused = FieldShowService(dal::DB()).UpdateFieldIndex(body);
     if (!refused.empty()) return Fail(c, refused);

@@ -12,17 +12,6 @@ namespace {
 
 using service::system::MenuService;
 
-template <typename Req>
-bool BindBody(web::Context& c, Req& req) {
-  try {
-    req = c.BindJSON<Req>();
-    return true;
-  } catch (const std::exception& e) {
-    Fail(c, e.what());
-    return false;
-  }
-}
-
 // Runs a change; answers its refusal or database error, else success.
 template <typename F>
 void Change(web::Context& c, F&& change) {
@@ -40,11 +29,7 @@ void Change(web::Context& c, F&& change) {
 
 void MenuController::List(web::Context& c) {
   dto::system::MenuListRequest req;
-  try {
-    req = c.BindQuery<dto::system::MenuListRequest>();
-  } catch (const std::exception& e) {
-    return Fail(c, e.what());
-  }
+  if (!BindInto(c, req, BindFrom::Query)) return;
   auto rows = MenuService(dal::DB()).GetMenuList(req.MenuName, req.Status);
   response::NewSuccess().SetData("data", rows).Json(c);
 }
@@ -69,14 +54,14 @@ void MenuController::Detail(web::Context& c) {
 
 void MenuController::Create(web::Context& c) {
   dto::system::CreateMenuRequest req;
-  if (!BindBody(c, req)) return;
+  if (!BindInto(c, req, BindFrom::Json)) return;
   std::string by = security::GetAuthUserName(c);
   Change(c, [&](MenuService& s) { return s.Create(req, by); });
 }
 
 void MenuController::Update(web::Context& c) {
   dto::system::UpdateMenuRequest req;
-  if (!BindBody(c, req)) return;
+  if (!BindInto(c, req, BindFrom::Json)) return;
   std::string by = security::GetAuthUserName(c);
   Change(c, [&](MenuService& s) { return s.Update(req, by); });
 }

@@ -18,18 +18,6 @@ using service::system::RoleService;
 namespace oper = model::system;
 namespace ds = dto::system;
 
-// Binds with `bind`; answers the binding error and returns false when the request does not bind.
-template <typename Req, typename B>
-bool BindOr(web::Context& c, Req& req, B&& bind) {
-  try {
-    req = bind();
-    return true;
-  } catch (const std::exception& e) {
-    Fail(c, e.what());
-    return false;
-  }
-}
-
 // Runs a change; answers its refusal or database error and returns false, or returns true.
 template <typename F>
 bool Change(web::Context& c, F&& change) {
@@ -55,7 +43,7 @@ std::string Join(const std::vector<std::string>& parts, const char* sep) {
 
 void AuthUsers(web::Context& c, bool allocated) {
   ds::RoleAuthUserAllocatedListRequest req;
-  if (!BindOr(c, req, [&] { return c.BindQuery<ds::RoleAuthUserAllocatedListRequest>(); })) return;
+  if (!BindInto(c, req, BindFrom::Query)) return;
   auto page = RoleService(dal::DB()).GetUserListByRoleId(req, allocated);
   response::NewSuccess().SetPageData(page.rows, page.total).Json(c);
 }
@@ -63,7 +51,7 @@ void AuthUsers(web::Context& c, bool allocated) {
 // Grant or withdraw for the users of `userIds` (query or form).
 void AuthUserMany(web::Context& c, bool grant) {
   ds::RoleAuthUserSelectAllRequest req;
-  if (!BindOr(c, req, [&] { return c.BindQuery<ds::RoleAuthUserSelectAllRequest>(); })) return;
+  if (!BindInto(c, req, BindFrom::Query)) return;
   std::vector<std::int64_t> userIds;
   std::string error;
   if (!utils::StringToIntSlice(req.UserIds, ",", &userIds, &error)) return Fail(c, error);
@@ -83,7 +71,7 @@ void AuthUserMany(web::Context& c, bool grant) {
 
 void RoleController::List(web::Context& c) {
   ds::RoleListRequest req;
-  if (!BindOr(c, req, [&] { return c.BindQuery<ds::RoleListRequest>(); })) return;
+  if (!BindInto(c, req, BindFrom::Query)) return;
   auto page = RoleService(dal::DB()).GetRoleList(true, req);
   response::NewSuccess().SetPageData(page.rows, page.total).Json(c);
 }
@@ -99,7 +87,7 @@ void RoleController::RoleAuthUserUnallocatedList(web::Context& c) { AuthUsers(c,
 
 void RoleController::Create(web::Context& c) {
   ds::CreateRoleRequest req;
-  if (!BindOr(c, req, [&] { return c.BindJSON<ds::CreateRoleRequest>(); })) return;
+  if (!BindInto(c, req, BindFrom::Json)) return;
   std::string by = security::GetAuthUserName(c);
   if (!Change(c, [&](RoleService& s) { return s.Create(req, by); })) return;
   service::system::WriteOperLog(c, "新增角色[" + req.RoleName + "]", oper::BusinessTypeAdd);
@@ -108,7 +96,7 @@ void RoleController::Create(web::Context& c) {
 
 void RoleController::Update(web::Context& c) {
   ds::UpdateRoleRequest req;
-  if (!BindOr(c, req, [&] { return c.BindJSON<ds::UpdateRoleRequest>(); })) return;
+  if (!BindInto(c, req, BindFrom::Json)) return;
   std::string by = security::GetAuthUserName(c);
   if (!Change(c, [&](RoleService& s) { return s.Update(req, by); })) return;
   service::system::WriteOperLog(c, "角色修改[" + req.RoleName + "]", oper::BusinessTypeEdit);
@@ -127,7 +115,7 @@ void RoleController::Remove(web::Context& c) {
 
 void RoleController::ChangeStatus(web::Context& c) {
   ds::UpdateRoleRequest req;
-  if (!BindOr(c, req, [&] { return c.BindJSON<ds::UpdateRoleRequest>(); })) return;
+  if (!BindInto(c, req, BindFrom::Json)) return;
   std::string by = security::GetAuthUserName(c);
   std::string name;
   if (!Change(c, [&](RoleService& s) { return s.ChangeStatus(req.RoleId, req.Status, by, &name); }))
@@ -140,7 +128,7 @@ void RoleController::ChangeStatus(web::Context& c) {
 
 void RoleController::Export(web::Context& c) {
   ds::RoleListRequest req;
-  if (!BindOr(c, req, [&] { return c.Bind<ds::RoleListRequest>(); })) return;
+  if (!BindInto(c, req)) return;
   auto page = RoleService(dal::DB()).GetRoleList(req.Selections.empty(), req);
   std::vector<ds::RoleExportResponse> rows;
   rows.reserve(page.rows.size());
@@ -160,7 +148,7 @@ void RoleController::RoleAuthUserSelectAll(web::Context& c) { AuthUserMany(c, tr
 
 void RoleController::RoleAuthUserCancel(web::Context& c) {
   ds::RoleAuthUserCancelRequest req;
-  if (!BindOr(c, req, [&] { return c.BindJSON<ds::RoleAuthUserCancelRequest>(); })) return;
+  if (!BindInto(c, req, BindFrom::Json)) return;
   std::string name;
   if (!Change(c, [&](RoleService& s) { return s.Withdraw(req.RoleId.Value, {req.UserId}, &name); }))
     return;

@@ -28,11 +28,7 @@ void SystemSettingController::GetInfo(web::Context& c) {
 
 void SystemSettingController::Save(web::Context& c) {
   dto::system::SaveRequest req;
-  try {
-    req = c.BindJSON<dto::system::SaveRequest>();
-  } catch (const std::exception& e) {
-    return Fail(c, std::string("参数错误：") + e.what());
-  }
+  if (!BindInto(c, req, BindFrom::Json, {.prefix = "参数错误："})) return;
   try {
     SystemSettingService(dal::DB()).Save(req);
   } catch (const dal::DbError& e) {

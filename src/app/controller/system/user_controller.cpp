@@ -29,18 +29,6 @@ using service::system::UserService;
 
 constexpr const char* kErrNoUser = "用户不存在";
 
-// Binds a request record; on failure answers the binder's text and returns false.
-template <typename T>
-bool BindInto(web::Context& c, T& out, bool jsonOnly = false) {
-  try {
-    out = jsonOnly ? c.BindJSON<T>() : c.Bind<T>();
-    return true;
-  } catch (const std::exception& e) {
-    Fail(c, e.what());
-    return false;
-  }
-}
-
 struct Operator {
   std::int64_t id = 0;
   std::string name;
@@ -287,7 +275,7 @@ void UserController::EditUserPwdById(web::Context& c) {
 
 void UserController::ResetPwdBatchByIds(web::Context& c) {
   ds::ResetPwdBatchRequest req;
-  if (!BindInto(c, req, true)) return;
+  if (!BindInto(c, req, BindFrom::Json)) return;
   if (TouchesSuperAdmin(c, req.Ids)) return Fail(c, kErrSuperAdminOnly);
   auto hashed = HashNewPassword(req.Password);
   if (!hashed.error.empty()) return Fail(c, hashed.error);

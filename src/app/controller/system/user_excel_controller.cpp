@@ -72,11 +72,7 @@ bool IsSixDigits(const std::string& s) {
 
 void UserController::Export(web::Context& c) {
   ds::UserListRequest req;
-  try {
-    req = c.Bind<ds::UserListRequest>();
-  } catch (const std::exception& e) {
-    return Fail(c, e.what());
-  }
+  if (!BindInto(c, req)) return;
   std::vector<ds::UserExportResponse> rows;
   if (req.IsTemplate) {
     rows = TemplateRows();
@@ -111,16 +107,13 @@ void UserController::Export(web::Context& c) {
 }
 
 void UserController::ImportData(web::Context& c) {
-  const auto* upload = c.FormFile("file");
-  if (!upload) return Fail(c, web::kErrNoSuchFile);
-  // Removed when the handler returns, whichever way it leaves.
-  excel::ImportFile file(config::Data.kvsoft.tempPath, upload->content);
   excel::Sheet sheet;
-  excel::ReadProgress progress;
-  if (auto e = file.Read(sheet, {}, &progress); !e.empty()) {
-    // A file that is no workbook answers the reader's text; a sheet that cannot be read the
-    // row-reading failure.
-    return Fail(c, progress.opened ? "读取Excel行数据失败: " + e : e);
+  // A file that is no workbook answers the reader's text; a sheet that cannot be read the
+  // row-reading failure.
+  if (!ReadUploadedSheet(c, sheet, [](const std::string& e, const excel::ReadProgress& progress) {
+        return progress.opened ? "读取Excel行数据失败: " + e : e;
+      })) {
+    return;
   }
   if (sheet.LastRowNumber() == 0) return Fail(c, "Excel文件为空！");
   if (sheet.LastRowNumber() == 1) return Fail(c, "Excel文件只有表头，没有数据！");

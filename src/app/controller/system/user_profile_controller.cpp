@@ -69,11 +69,7 @@ void UserController::UserAvatar(web::Context& c) {
 
 void UserController::DeleteUserAvatar(web::Context& c) {
   ds::DeleteUserAvatarRequest req;
-  try {
-    req = c.BindJSON<ds::DeleteUserAvatarRequest>();
-  } catch (const std::exception& e) {
-    return Fail(c, e.what());
-  }
+  if (!BindInto(c, req, BindFrom::Json)) return;
   if (req.UserId == ms::kSuperAdminUserId && security::GetAuthUserId(c) != ms::kSuperAdminUserId) {
     return Fail(c, kErrSuperAdminOnly);
   }
@@ -106,11 +102,7 @@ void UserController::GetProfile(web::Context& c) {
 
 void UserController::UpdateProfile(web::Context& c) {
   ds::UpdateProfileRequest req;
-  try {
-    req = c.Bind<ds::UpdateProfileRequest>();
-  } catch (const std::exception& e) {
-    return Fail(c, e.what());
-  }
+  if (!BindInto(c, req)) return;
   ds::SaveUser save;
   save.UserId = security::GetAuthUserId(c);
   save.NickName = req.NickName;
@@ -127,11 +119,7 @@ void UserController::UpdateProfile(web::Context& c) {
 
 void UserController::UserProfileUpdatePwd(web::Context& c) {
   ds::UserProfileUpdatePwdRequest req;
-  try {
-    req = c.Bind<ds::UserProfileUpdatePwdRequest>();
-  } catch (const std::exception& e) {
-    return Fail(c, e.what());
-  }
+  if (!BindInto(c, req)) return;
   UserService users(dal::DB());
   ds::UserDetailResponse stored = users.GetUserByUserId(security::GetAuthUserId(c));
   if (stored.UserId == 0 || !password::Verify(stored.Password, req.OldPassword)) {

@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""Workbooks for the user import tests, and the title fonts of exported ones, through openpyxl.
+"""Workbooks for the import tests, and a look into exported ones, through openpyxl.
 
-  workbook.py write SPEC.json OUT.xlsx   SPEC: [["用户账号", "用户昵称"], ["a", "b"], ...]
-                                         (row 1 first; null leaves a cell out)
+  workbook.py write SPEC.json OUT.xlsx   SPEC: cells by reference, {"A1": "民族类型", "A2": "汉族"},
+                                         or rows from row 1, [["用户账号", "用户昵称"], ["a", "b"]]
+                                         (null leaves a cell of a row out)
+  workbook.py widths IN.xlsx             prints {"A": 20.0, ...} of the first sheet
   workbook.py red IN.xlsx                prints the titles of row 1 whose font is red
   workbook.py sheet IN.xlsx XML OUT.xlsx the workbook with its sheet part replaced by the
                                          bytes of the file XML, or left out when XML is "-"
@@ -15,14 +17,21 @@ import openpyxl
 
 if sys.argv[1] == "write":
     with open(sys.argv[2], encoding="utf-8") as f:
-        rows = json.load(f)
+        spec = json.load(f)
     wb = openpyxl.Workbook()
     ws = wb.active
-    for r, row in enumerate(rows, start=1):
-        for c, value in enumerate(row, start=1):
-            if value is not None:
-                ws.cell(row=r, column=c, value=value)
+    if isinstance(spec, dict):
+        for ref, value in spec.items():
+            ws[ref] = value
+    else:
+        for r, row in enumerate(spec, start=1):
+            for c, value in enumerate(row, start=1):
+                if value is not None:
+                    ws.cell(row=r, column=c, value=value)
     wb.save(sys.argv[3])
+elif sys.argv[1] == "widths":
+    ws = openpyxl.load_workbook(sys.argv[2]).worksheets[0]
+    print(json.dumps({k: d.width for k, d in ws.column_dimensions.items() if d.width}))
 elif sys.argv[1] == "red":
     ws = openpyxl.load_workbook(sys.argv[2]).worksheets[0]
     red = []

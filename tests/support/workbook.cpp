@@ -1,0 +1,61 @@
+#include "support/workbook.h"
+
+#include <stdexcept>
+
+#include "support/files.h"
+
+namespace kvtest {
+
+namespace {
+
+// What the tool printed; throws when it fails.
+std::string Tool(const std::vector<std::string>& args) {
+  ScriptRun run = RunPython("tests/support/workbook.py", args);
+  if (run.status != 0) {
+    std::string cmd = "workbook.py";
+    for (const auto& a : args) cmd += " " + a;
+    throw std::runtime_error("failed: " + cmd);
+  }
+  return run.output;
+}
+
+}  // namespace
+
+std::string OpenpyxlWorkbook(const nlohmann::json& spec) {
+  std::string specPath = ScratchFile("spec.json");
+  std::string book = ScratchFile("book.xlsx");
+  WriteFile(specPath, spec.dump());
+  Tool({"write", specPath, book});
+  return ReadFile(book);
+}
+
+std::string WithSheetXml(const std::string& book, const std::optional<std::string>& xml) {
+  std::string in = ScratchFile("whole.xlsx");
+  std::string part = ScratchFile("sheet.xml");
+  std::string out = ScratchFile("altered.xlsx");
+  WriteFile(in, book);
+  if (xml) WriteFile(part, *xml);
+  Tool({"sheet", in, xml ? part : std::string("-"), out});
+  return ReadFile(out);
+}
+
+nlohmann::json OpenpyxlWidths(const std::string& bytes) {
+  std::string book = ScratchFile("export.xlsx");
+  WriteFile(book, bytes);
+  return nlohmann::json::parse(Tool({"widths", book}));
+}
+
+nlohmann::json OpenpyxlRedTitles(const std::string& bytes) {
+  std::string book = ScratchFile("export.xlsx");
+  WriteFile(book, bytes);
+  return nlohmann::json::parse(Tool({"red", book}));
+}
+
+kv::excel::Sheet ReadSheet(const std::string& bytes) {
+  kv::excel::Sheet sheet;
+  std::string err = kv::excel::ReadFirstSheet(kv::excel::XlsxSource::Memory(bytes), sheet);
+  if (!err.empty()) throw std::runtime_error(err);
+  return sheet;
+}
+
+}  // namespace kvtest
