@@ -50,7 +50,8 @@ run() {
       'BEGIN { printf "%-28s %12.0f %10s %10.2f %8.2f\n", n, r, p, (ra-rb)/q, (sa-sb)/q }'
 }
 
-echo "wrk: 4 threads, 64 connections, ${SECS}s per route, $(nproc) cores"
+load() { sed 's/ [0-9]*\/.*//' /proc/loadavg; }
+echo "wrk: 4 threads, 64 connections, ${SECS}s per route, $(nproc) cores, load average $(load)"
 printf "%-28s %12s %10s %10s %8s\n" route "requests/s" p99 "redis/req" "sql/req"
 PING=$(run "GET /api/bench/ping (open)" /api/bench/ping)
 AUTHED=$(run "GET /api/bench/authed" /api/bench/authed "$AUTH")
@@ -59,3 +60,4 @@ printf '%s\n%s\n%s\n' "$PING" "$AUTHED" "$INFO"
 awk -v a="$(echo "$PING" | awk '{print $(NF-3)}')" -v b="$(echo "$AUTHED" | awk '{print $(NF-3)}')" \
     -v c="$(echo "$INFO" | awk '{print $(NF-3)}')" \
     'BEGIN { printf "ratio authed/open %.2f, getInfo/open %.2f\n", b/a, c/a }'
+echo "load average afterwards $(load)"

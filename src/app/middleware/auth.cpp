@@ -47,13 +47,15 @@ web::Handler PermissionCheck(std::vector<std::string> perms) {
 void AuthMiddleware(web::Context& c) {
   auto session = token::GetAuhtUser(c);
   if (!session) return Refuse(c, response::CodeUnauthorized, "未登录");
-  const token::UserTokenResponse& record = *session.value;
-  token::RememberSession(c, record);
-  auto renewBefore = datetime::TimePoint::Now().AddSeconds(token::kRenewWithinSeconds);
-  if (record.ExpireTime < renewBefore) token::RefreshToken(c, record);
-  if (record.Status != model::system::kStatusEnabled) {
-    return Refuse(c, response::CodeForbidden, "用户被禁用");
+  token::UserTokenResponse& record = *session.value;
+  const bool enabled = record.Status == model::system::kStatusEnabled;
+  if (token::RenewalDue(record.ExpireTime)) {
+    token::RememberSession(c, record);
+    token::RefreshToken(c, record);
+  } else {
+    token::RememberSession(c, std::move(record));
   }
+  if (!enabled) return Refuse(c, response::CodeForbidden, "用户被禁用");
 }
 
 web::Handler HasPerm(std::string perm) { return PermissionCheck({std::move(perm)}); }

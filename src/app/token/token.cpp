@@ -1,5 +1,6 @@
 #include "app/token/token.h"
 
+#include <chrono>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
@@ -24,6 +25,49 @@ std::int64_t NowSeconds() { return static_cast<std::int64_t>(std::time(nullptr))
 template <typename T>
 Result<T> Fail(std::string why) {
   return Result<T>{std::nullopt, std::move(why)};
+}
+
+// The last session records this thread read, by their exact Redis text. Reading the text again
+// gives the same record, and a keep-alive connection stays on one worker thread, so most
+// requests skip the JSON decoding and the local-time conversion of the expiry (mktime holds
+// the C library's zone lock, which all worker threads share).
+class RecordMemo {
+ public:
+  const UserTokenResponse* Find(const std::string& text) const {
+    for (const auto& e : entries_) {
+      if (e.filled && e.text == text) return &e.record;
+    }
+    return nullptr;
+  }
+  void Keep(const std::string& text, const UserTokenResponse& record) {
+    Entry& e = entries_[next_];
+    next_ = (next_ + 1) % kEntries;
+    e.text = text;
+    e.record = record;
+    e.filled = true;
+  }
+
+ private:
+  static constexpr std::size_t kEntries = 4;
+  struct Entry {
+    bool filled = false;
+    std::string text;
+    UserTokenResponse record;
+  };
+  Entry entries_[kEntries];
+  std::size_t next_ = 0;
+};
+
+// The session record of a Redis text: decoded once per thread and text.
+Result<UserTokenResponse> DecodeRecord(const std::string& text) {
+  thread_local RecordMemo memo;
+  if (const UserTokenResponse* known = memo.Find(text)) return {*known, ""};
+  UserTokenResponse record;
+  if (std::string err = record.UnmarshalBinary(text); !err.empty()) {
+    return Fail<UserTokenResponse>(err);
+  }
+  memo.Keep(text, record);
+  return {std::move(record), ""};
 }
 
 }  // namespace
@@ -97,7 +141,8 @@ Result<std::string> getUserTokenKey(const web::Context& c) {
       value.find(' ', blank + 1) != std::string::npos) {
     return Fail<std::string>("authorization format error");
   }
-  auto parsed = ParseHS256(value.substr(blank + 1), config::Data.token.secret, NowSeconds());
+  auto parsed =
+      ParseHS256(value.substr(blank + 1), config::Data.token.secret, NowSeconds());
   switch (parsed.status) {
     case ParseStatus::kOk:
       break;
@@ -125,11 +170,7 @@ Result<UserTokenResponse> GetAuhtUser(const web::Context& c) {
     return Fail<UserTokenResponse>(e.what());
   }
   if (!text) return Fail<UserTokenResponse>("redis: nil");
-  UserTokenResponse record;
-  if (std::string err = record.UnmarshalBinary(*text); !err.empty()) {
-    return Fail<UserTokenResponse>(err);
-  }
-  return {record, ""};
+  return DecodeRecord(*text);
 }
 
 void RefreshToken(web::Context& c, const dto::system::UserTokenResponse& user) {
@@ -157,8 +198,20 @@ std::string DeleteToken(web::Context& c) {
   return "";
 }
 
-void RememberSession(web::Context& c, const UserTokenResponse& record) {
-  c.Set(kSessionSlot, CachedSession{record});
+void RememberSession(web::Context& c, UserTokenResponse record) {
+  c.Set(kSessionSlot, CachedSession{std::move(record)});
+}
+
+bool RenewalDue(const datetime::Datetime& expire) {
+  if (expire.IsZero()) return true;
+  // The same comparison as expire < TimePoint::Now().AddSeconds(kRenewWithinSeconds), without
+  // the local-zone lookups a TimePoint makes.
+  auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                .count();
+  std::int64_t seconds = ns / 1000000000 + kRenewWithinSeconds;
+  int nanos = static_cast<int>(ns % 1000000000);
+  return expire.Unix() < seconds || (expire.Unix() == seconds && expire.Nanos() < nanos);
 }
 
 }  // namespace kv::token

@@ -74,7 +74,11 @@ void RefreshToken(web::Context& c, const dto::system::UserTokenResponse& user);
 std::string DeleteToken(web::Context& c);
 
 // Remembers the session record for the rest of the request (the authentication middleware).
-void RememberSession(web::Context& c, const UserTokenResponse& record);
+void RememberSession(web::Context& c, UserTokenResponse record);
+
+// Whether a session lapsing at `expire` has less than kRenewWithinSeconds left (a zero expiry
+// always has).
+bool RenewalDue(const datetime::Datetime& expire);
 
 // Session lifetime in seconds from the configuration.
 std::int64_t SessionSeconds();
