@@ -32,7 +32,7 @@ build: configure
 
 test: build
 	@if [ -f web/package.json ]; then WITH_BROWSER=1 ./scripts/install-deps.sh; fi
-	./scripts/test-env.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	KV_REQUIRE_WEB_TESTS=1 ./scripts/test-env.sh ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 run: configure
 	cmake --build $(BUILD) --target kvrsda -j $(JOBS)

@@ -166,7 +166,6 @@ test('first visit: connection dialog, captcha sign-in, landing on /index', { tim
 test('the side menu is built from the seed menu rows', { timeout: 60000 }, async (t) => {
   if (!skipUnlessReady(t)) return
   if (!admin) return t.skip('needs the sign-in test')
-  if (server.seedMenuCount === 0) return t.skip('db/seed.sql has no sys_menu rows yet (the menu tree comes with the menus issue)')
   const tops = server.sql(
     "SELECT menu_name FROM sys_menu WHERE parent_id = 0 AND status = '0' AND visible = '0' AND menu_type IN ('M','C') AND menu_id <> 102 AND menu_id < 990000 ORDER BY order_num;",
     { json: true }
@@ -376,23 +375,9 @@ test('both menus: the top bar lists the top-level entries, the side menu the chi
   }
 })
 
-async function routesMissing(routes) {
-  const missing = []
-  for (const [m, r] of routes) if (!(await server.hasRoute(m, r))) missing.push(`${m} ${r}`)
-  return missing
-}
-
 test('users page: create a user and see it in the list, then export the list', { timeout: 90000 }, async (t) => {
   if (!skipUnlessReady(t)) return
   if (!admin) return t.skip('needs the sign-in test')
-  const missing = await routesMissing([
-    ['GET', '/system/user/list'],
-    ['GET', '/system/user/'],
-    ['POST', '/system/user'],
-    ['POST', '/system/user/export'],
-    ['GET', '/common/getMenuRoleByUserId']
-  ])
-  if (missing.length) return t.skip('the server has no ' + missing.join(', ') + ' yet')
   const { page } = admin
   await page.goto(server.origin + routeOf(server, 'system/user/index'))
   await page.locator('.user-page').waitFor()
@@ -472,8 +457,6 @@ test('a user without the permission: the server refuses with a warning toast, th
     assert.match(await toast(page, '权限不足').getAttribute('class'), /el-message--warning/)
     assert.equal(await page.locator('.el-message-box').count(), 0)
 
-    const missing = await routesMissing([['GET', '/common/getMenuRoleByUserId']])
-    if (missing.length) return t.skip('pre-check part: the server has no ' + missing.join(', ') + ' yet')
     await page.goto(server.origin + routeOf(server, 'baseset/department/index'))
     await page.locator('.department-page .el-table', { hasText: '部门列表' }).waitFor()
     const before = server.sql('SELECT COUNT(*) FROM department_set;').trim()

@@ -96,7 +96,6 @@ export class TestServer {
       const file = path.join(REPO, 'db', f)
       if (fs.existsSync(file)) this.sql(fs.readFileSync(file, 'utf8'))
     }
-    this.seedMenuCount = Number(this.sql('SELECT COUNT(*) FROM sys_menu;').trim())
     const hash = bcrypt.hashSync(this.adminPassword, 10)
     this.sql(`UPDATE sys_user SET password = ${q(hash)} WHERE user_id = 1;`)
 
@@ -214,13 +213,6 @@ export class TestServer {
       json = null
     }
     return { status: res.status, body: json }
-  }
-
-  // Whether the build has a route: without a token an existing route answers the envelope's
-  // 401, a missing one the engine's not-found HTTP 404.
-  async hasRoute(method, route) {
-    const res = await fetch(this.origin + '/api' + route, { method })
-    return res.status !== 404
   }
 
   async stop() {
