@@ -43,6 +43,14 @@ struct ItemBody : Item {
       dal::JsonOnly(dal::Pick(Item::kFields, &Item::Id, &Item::Name, &Item::Note));
 };
 
+// A row of a joined list: two of Item's fields and the parent's name.
+struct Joined : Item {
+  std::string ParentName;
+  static constexpr auto kFields =
+      std::tuple_cat(dal::Pick(Item::kFields, &Item::Id, &Item::Name),
+                     std::make_tuple(dal::Field{&Joined::ParentName, "parent_name", "parentName"}));
+};
+
 class Store : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -232,6 +240,39 @@ TEST_F(Store, ListFrameFollowsSelections) {
   dal::Where literal;
   literal.Text("name", "%", true);  // wildcards in the filter text are literal
   EXPECT_EQ(kv::dto::ListRecords<Item>(db, literal, "", 1, 10, "", ForList).total, 0);
+}
+
+// A joined source pages and selects like a table; the log lists answer id selections with total 0.
+TEST_F(Store, ListFrameOverAJoinedSource) {
+  auto& db = dal::DB();
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < 4; ++i) {
+    Item a;
+    a.Name = "j" + std::to_string(i);
+    if (i > 0) a.Parent = ids[0];
+    ids.push_back(dal::Insert(db, a));
+  }
+  kv::dto::ListOptions o;
+  o.source = {"SELECT t.id, t.name, p.name AS parent_name", "FROM t_item t LEFT JOIN t_item p ON p.id = t.parent_id"};
+  o.idColumn = "t.id";
+  dal::Where w;
+  w.Text("p.name", "j0", false);
+  auto page = kv::dto::ListRecords<Joined>(db, w, "ORDER BY t.id", 2, 2, "", kv::dto::ForList, o);
+  EXPECT_EQ(page.total, 3);
+  ASSERT_EQ(page.rows.size(), 1u);
+  EXPECT_EQ(page.rows[0].Id, ids[3]);
+  EXPECT_EQ(page.rows[0].ParentName, "j0");
+  const std::string two = std::to_string(ids[1]) + "," + std::to_string(ids[0]);
+  auto chosen = kv::dto::ListRecords<Joined>(db, w, "ORDER BY t.id", 1, 10, two, kv::dto::ForList, o);
+  ASSERT_EQ(chosen.rows.size(), 1u);  // ids[0] has no parent, so the filter drops it
+  EXPECT_EQ(chosen.total, 1);
+  o.idSelectionTotalZero = true;
+  for (const std::string& sel : {two, std::string("x")}) {
+    auto r = kv::dto::ListRecords<Joined>(db, w, "ORDER BY t.id", 1, 1, sel, kv::dto::ForList, o);
+    EXPECT_EQ(r.total, 0) << sel;
+    EXPECT_EQ(r.rows.size(), sel == "x" ? 3u : 1u) << sel;
+  }
+  EXPECT_EQ(kv::dto::ListRecords<Joined>(db, w, "ORDER BY t.id", 1, 2, "all", kv::dto::ForList, o).total, 3);
 }
 
 TEST_F(Store, PoolServesConcurrentCallers) {

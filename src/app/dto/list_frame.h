@@ -1,8 +1,13 @@
 #pragma once
 // The one frame of every filtered list and export: the filters, the `selections` rule and the
-// page, over a declared table.
+// page, over a declared table or a joined source.
 //
 //   auto [rows, total] = dto::ListRecords<SysRole>(db, where, "ORDER BY role_sort", req, dto::ForList);
+//
+//   dto::ListOptions o;                          // a joined list: fixed SELECT and FROM texts
+//   o.source = {"SELECT c.*, bi.name", "FROM contracts c " + dto::PersonJoin("c")};
+//   o.idColumn = "c.id";
+//   auto page = dto::ListRecords<ContractRow>(db, where, "ORDER BY c.id", n, size, sel, dto::ForList, o);
 
 #include <string>
 #include <utility>
@@ -16,24 +21,62 @@ namespace kv::dto {
 
 enum ListPurpose { ForList, ForExport };
 
-template <dal::Table T>
+template <dal::Record T>
 struct ListResult {
   std::vector<T> rows;
   std::int64_t total = 0;
 };
 
+// Where the rows come from when they are not one declared table: the SELECT list ("SELECT a.*,
+// b.name AS name") and the FROM part with its joins ("FROM a LEFT JOIN b ON ..."). Both are fixed
+// text of the service, never request text. Result columns fill the record by column name.
+struct ListSource {
+  std::string select;
+  std::string from;
+  bool Empty() const { return select.empty(); }
+};
+
+struct ListOptions {
+  ListSource source;      // empty: the record's own table
+  std::string idColumn;   // the column that `selections` ids name; empty: the primary key
+  // The log and notice lists: an id selection (or a text that names no id) answers its rows
+  // unpaged with total 0, the other selections as usual.
+  bool idSelectionTotalZero = false;
+};
+
+// The one-record person join of every per-person list: a record's `bid` names the active master
+// record with that number, else the one with the highest id, so that a resigned namesake never
+// lists or counts a record twice. `table` is the alias (or name) of the per-person table; the
+// joined master record is `alias`.
+inline std::string PersonJoin(std::string_view table, std::string_view alias = "bi") {
+  std::string a(alias), t(table);
+  return "LEFT JOIN baseinfo " + a + " ON " + a + ".id = (SELECT pj.id FROM baseinfo pj WHERE pj.bid = " + t +
+         ".bid ORDER BY pj.sflz, pj.id DESC LIMIT 1)";
+}
+
 // List: empty or "all" give one page of the filtered records with their full count; ids give
 // exactly those filtered records, unpaged, counted; a text without ids gives every filtered
 // record, unpaged, counted. Export: empty gives the current page, "all" (or no ids) every
 // filtered record, ids exactly those.
-template <dal::Table T>
+template <dal::Record T>
 ListResult<T> ListRecords(dal::Executor& ex, const dal::Where& filters, const std::string& orderBy,
                           std::int64_t pageNum, std::int64_t pageSize, const std::string& selections,
-                          ListPurpose purpose, std::string idColumn = {}) {
-  if (idColumn.empty()) idColumn = "`" + std::string(dal::Meta<T>::Fields()[dal::Meta<T>::PrimaryKey()].column) + "`";
+                          ListPurpose purpose, const ListOptions& opts) {
+  std::string idColumn = opts.idColumn;
+  std::string select, from;
+  if (opts.source.Empty()) {
+    if constexpr (dal::Table<T>) {
+      if (idColumn.empty())
+        idColumn = "`" + std::string(dal::Meta<T>::Fields()[dal::Meta<T>::PrimaryKey()].column) + "`";
+      select = "SELECT " + dal::Meta<T>::ColumnList();
+      from = " FROM `" + std::string(T::kTable) + "` ";
+    }
+  } else {
+    select = opts.source.select;
+    from = " " + opts.source.from + " ";
+  }
   Selection sel = ParseSelections(selections);
   dal::Where w = filters;
-  const std::string from = " FROM `" + std::string(T::kTable) + "` ";
   ListResult<T> out;
   bool paged = sel.kind == Selection::Page || (purpose == ForList && sel.kind == Selection::All);
   if (sel.kind == Selection::Ids) {
@@ -50,13 +93,22 @@ ListResult<T> ListRecords(dal::Executor& ex, const dal::Where& filters, const st
     dal::Params ps = w.Params();
     ps.push_back(page.limit);
     ps.push_back(page.offset);
-    out.rows = dal::Find<T>(ex, w.Sql() + " " + orderBy + " LIMIT ? OFFSET ?", ps);
+    out.rows = dal::ReadAll<T>(ex.Query(select + from + w.Sql() + " " + orderBy + " LIMIT ? OFFSET ?", ps));
     if (purpose == ForExport) out.total = static_cast<std::int64_t>(out.rows.size());
     return out;
   }
-  out.rows = dal::Find<T>(ex, w.Sql() + " " + orderBy, w.Params());
-  out.total = static_cast<std::int64_t>(out.rows.size());
+  out.rows = dal::ReadAll<T>(ex.Query(select + from + w.Sql() + " " + orderBy, w.Params()));
+  out.total = opts.idSelectionTotalZero && purpose == ForList ? 0 : static_cast<std::int64_t>(out.rows.size());
   return out;
+}
+
+template <dal::Table T>
+ListResult<T> ListRecords(dal::Executor& ex, const dal::Where& filters, const std::string& orderBy,
+                          std::int64_t pageNum, std::int64_t pageSize, const std::string& selections,
+                          ListPurpose purpose, std::string idColumn = {}) {
+  ListOptions o;
+  o.idColumn = std::move(idColumn);
+  return ListRecords<T>(ex, filters, orderBy, pageNum, pageSize, selections, purpose, o);
 }
 
 }  // namespace kv::dto
