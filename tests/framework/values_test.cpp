@@ -1,6 +1,7 @@
 // Date types, the reply envelope, the selection rule and paging arithmetic.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
 
 #include "app/dto/page_request.h"
@@ -80,6 +81,16 @@ TEST(Datetime, LocalDayArithmetic) {
 }
 
 namespace response = kv::response;
+
+TEST(Clock, FixedForTestsThenMachineAgain) {
+  using kv::datetime::TimePoint;
+  auto at = *TimePoint::Local(2026, 3, 1, 7, 30);
+  kv::datetime::SetClock(at);
+  EXPECT_EQ(kv::datetime::ClockNow(), at);
+  EXPECT_EQ(kv::datetime::ClockToday().String(), "2026-03-01 00:00:00");  // local midnight
+  kv::datetime::SetClock(std::nullopt);
+  EXPECT_LT(std::abs(kv::datetime::ClockNow().Unix() - TimePoint::Now().Unix()), 5);
+}
 
 TEST(Response, EnvelopeKeysAreProtected) {
   auto r = response::NewSuccess().SetData("code", 7).SetData("msg", "x").SetData("Code", 1);

@@ -1,6 +1,7 @@
 #include "framework/datetime/datetime.h"
 
 #include <chrono>
+#include <mutex>
 #include <cstdio>
 #include <ctime>
 
@@ -108,6 +109,26 @@ TimePoint TimePoint::Now() {
   TimePoint t = FromUnix(ns / 1000000000);
   t.nanos_ = static_cast<int>(ns % 1000000000);
   return t;
+}
+
+namespace {
+std::mutex clockMu;
+std::optional<TimePoint> fixedClock;
+}  // namespace
+
+TimePoint ClockNow() {
+  {
+    std::lock_guard<std::mutex> lock(clockMu);
+    if (fixedClock) return *fixedClock;
+  }
+  return TimePoint::Now();
+}
+
+TimePoint ClockToday() { return ClockNow().StartOfDay(); }
+
+void SetClock(std::optional<TimePoint> t) {
+  std::lock_guard<std::mutex> lock(clockMu);
+  fixedClock = t;
 }
 
 TimePoint TimePoint::FromUnix(std::int64_t seconds) {

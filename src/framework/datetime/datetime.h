@@ -93,6 +93,14 @@ class Datetime : public TimePoint {
   std::optional<std::string> UnmarshalJSON(std::string_view token);
 };
 
+// The moment the record services take as "now" (today's date for statuses, windows and day
+// counts): the machine's clock, or a fixed moment a test has set. Thread-safe.
+TimePoint ClockNow();
+// Today's local midnight by ClockNow().
+TimePoint ClockToday();
+// Fixes the clock at `t` (nullopt: the machine's clock again). For tests.
+void SetClock(std::optional<TimePoint> t);
+
 // The error of a database value that is not a point in time.
 inline constexpr const char* kScanError = "无法将值转换为时间戳";
 
