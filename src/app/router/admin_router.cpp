@@ -24,6 +24,7 @@ const std::vector<FamilyRegistrar> kFamilies = {
     &RegisterRoleRoutes,
     &RegisterNoticeRoutes,
     &RegisterMenuRoutes,
+    &RegisterLogRoutes,
     &RegisterSystemSettingRoutes,
 };
 
