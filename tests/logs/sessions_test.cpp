@@ -86,7 +86,9 @@ TEST_F(Sessions, ListFiltersAndPagesInMemory) {
   Token("alice");
   Token("alicia");
   Token("bob");
-  // Sessions: two of admin (made directly, without an address), alice, alicia and bob.
+  // Sessions: two of admin (made directly, without an address), alice, alicia and bob; a key
+  // that does not decode is no session.
+  kv::dal::Redis().Set(rk::UserTokenKey + "garbled", "{not json", 600);
   json all = List({});
   EXPECT_EQ(all["total"], 5);
   for (const auto& r : all["rows"]) {

@@ -395,6 +395,13 @@ TEST_F(Notices, InboxOfEachUser) {
   EXPECT_EQ(unread(As(5, "dora")), 0);
   EXPECT_EQ(bob.Get("/api/system/annountcementSend/list?pageSize=10")["total"], 2);
   EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM sys_oper_log WHERE title LIKE '%已读%'"), 0);
+
+  // A delivery whose notice is gone shows empty notice fields.
+  kvtest::Env::Get().Sql("DELETE FROM sys_annountcement WHERE id = 2");
+  json orphan = bob.Get("/api/system/annountcementSend/list?pageSize=10&selections=" + b2);
+  ASSERT_EQ(orphan["rows"].size(), 1u);
+  EXPECT_EQ(orphan["rows"][0]["title"], "");
+  EXPECT_TRUE(orphan["rows"][0]["sendTime"].is_null());
 }
 
 TEST_F(Notices, RacingReleasesDeliverOnceAndRacingCreatesMakeOneNotice) {
