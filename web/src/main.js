@@ -19,11 +19,21 @@ import installDirectives from './directive'
 import installIcons from './icons'
 import { setReloginAction } from '@/utils/request'
 import { removeToken } from '@/utils/auth'
+import { isReported } from '@/utils/replyRules'
 import useUserStore from '@/store/modules/user'
 import { startBrowserSession, afterStart } from './session'
 import './guard'
 
 const app = createApp(App)
+// A failed call that the request layer has already shown to the user (toast, notification,
+// re-login box) needs nothing more where a page did not catch it; anything else is a fault and
+// goes to the console.
+app.config.errorHandler = (err, _instance, info) => {
+  if (!isReported(err)) console.error(err, info)
+}
+window.addEventListener('unhandledrejection', (e) => {
+  if (isReported(e.reason)) e.preventDefault()
+})
 app.use(store)
 
 startBrowserSession()
