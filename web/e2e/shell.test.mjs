@@ -109,10 +109,10 @@ test('the user list at 1024, 1440 and 1920 px: the operation column is whole and
       const table = document.querySelector('.user-page .el-table')
       const box = table.getBoundingClientRect()
       // The fixed operation column's icons of every row.
-      const icons = [...table.querySelectorAll('.el-table-fixed-column--right .el-button')]
-        .filter((b) => b.closest('tbody'))
-        .map((b) => b.getBoundingClientRect())
-        .map((r) => ({ left: r.left, right: r.right }))
+      const icons = [...table.querySelectorAll('tbody .el-table-fixed-column--right .el-button')].map((b) => {
+        const r = b.getBoundingClientRect()
+        return { row: b.closest('tr').rowIndex, left: r.left, right: r.right, top: Math.round(r.top) }
+      })
       const headers = [...table.querySelectorAll('thead th .cell')].map((c) => ({
         text: c.textContent.trim(),
         lines: Math.round(c.getBoundingClientRect().height / parseFloat(getComputedStyle(c).lineHeight)),
@@ -125,6 +125,11 @@ test('the user list at 1024, 1440 and 1920 px: the operation column is whole and
     })
     await shot(page, `shell-users-${width}`)
     assert.equal(layout.icons.length, 6 * 4, `${width}: four icons per user row`)
+    // Whole: a row's icons side by side on one line.
+    for (const row of new Set(layout.icons.map((i) => i.row))) {
+      const tops = new Set(layout.icons.filter((i) => i.row === row).map((i) => i.top))
+      assert.equal(tops.size, 1, `${width}: the icons of row ${row} on ${tops.size} lines`)
+    }
     for (const icon of layout.icons) {
       assert.ok(icon.left >= layout.box.left && icon.right <= Math.min(layout.box.right, layout.innerWidth),
         `${width}: icon ${JSON.stringify(icon)} outside the table ${JSON.stringify(layout.box)}`)

@@ -50,9 +50,10 @@ describe('list table columns', () => {
 
   it('the operation column holds its buttons and never drops below its header', () => {
     expect(operationWidth({ icons: 1 })).toBe(headerWidth('操作'))
-    expect(operationWidth({ icons: 4 })).toBeGreaterThanOrEqual(4 * 16 + 3 * 12 + 24)
+    // Four icon buttons as the browser lays them out: 20 px each, 12 px apart, 12 px padding.
+    expect(operationWidth({ icons: 4 })).toBeGreaterThanOrEqual(4 * 20 + 3 * 12 + 24)
     expect(operationWidth({ texts: ['修改', '恢复默认值'] })).toBeGreaterThan(operationWidth({ texts: ['修改', '删除'] }))
-    expect(operationWidth({ texts: ['取消授权'] })).toBeGreaterThanOrEqual(16 + 6 + 4 * 14 + 24)
+    expect(operationWidth({ texts: ['取消授权'] })).toBeGreaterThanOrEqual(20 + 6 + 4 * 14 + 24)
   })
 })
 

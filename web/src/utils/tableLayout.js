@@ -18,12 +18,12 @@ export function headerWidth(label, { sortable = false, atLeast = 0 } = {}) {
   return Math.max(atLeast, Math.ceil(textWidth(label) + 24 + 8 + (sortable ? 24 : 0)))
 }
 
-// The operation column: `icons` link buttons of 14 px icons 12 px apart, or `texts` captions
-// (link buttons with an icon and a caption), inside the cell's padding; never narrower than its
-// header "操作".
+// The operation column: `icons` icon-only link buttons (a 14 px icon in 2 px padding and a
+// 1 px border: 20 px) or `texts` captioned ones (the same plus 6 px and the caption), 12 px
+// apart, inside the cell's padding, on one line; never narrower than its header "操作".
 export function operationWidth({ icons = 0, texts = [] } = {}) {
   const items = icons + texts.length
   if (!items) return headerWidth('操作')
-  const content = icons * 16 + texts.reduce((w, t) => w + 16 + 6 + textWidth(t), 0) + (items - 1) * 12
-  return Math.max(headerWidth('操作'), content + 24 + 12)
+  const content = icons * 20 + texts.reduce((w, t) => w + 20 + 6 + textWidth(t), 0) + (items - 1) * 12
+  return Math.max(headerWidth('操作'), content + 24 + 8)
 }
