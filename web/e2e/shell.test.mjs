@@ -70,6 +70,15 @@ afterEach(checkPageErrors)
 test('a cold load of /login: the main script comes uncompressed and within its size, the form shows', { timeout: 60000 }, async (t) => {
   if (!ready(t)) return
   const context = await connectedContext()
+  // When the form with its captcha picture first shows, from the start of the page's load.
+  await context.addInitScript(() => {
+    new MutationObserver((_, observer) => {
+      if (document.querySelector('.login-form .login-code-img')) {
+        window.__formShown = performance.now()
+        observer.disconnect()
+      }
+    }).observe(document, { childList: true, subtree: true })
+  })
   const page = await context.newPage()
   try {
     const scripts = []
@@ -88,7 +97,7 @@ test('a cold load of /login: the main script comes uncompressed and within its s
     const size = (await main.body()).length
     assert.ok(size <= MAIN_SCRIPT_LIMIT, `main script ${size} bytes`)
     // The time to the form is a figure for the notes, not something to pass or fail on.
-    const shown = await page.evaluate(() => performance.now())
+    const shown = await page.evaluate(() => window.__formShown)
     t.diagnostic(`main script ${size} bytes; form shown by ${Math.round(shown)} ms`)
     assert.equal(await page.locator('#loader-wrapper').count(), 0, 'the loading curtain is gone')
     await shot(page, 'shell-login')
