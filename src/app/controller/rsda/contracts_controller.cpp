@@ -1,0 +1,190 @@
+#include "app/controller/rsda/contracts_controller.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/controller/handler_support.h"
+#include "app/model/system/sys_oper_log.h"
+#include "app/service/rsda/contracts_service.h"
+#include "app/service/system/oper_log_writer.h"
+#include "common/upload/temp_files.h"
+#include "common/utils/console_log.h"
+#include "common/utils/strconv.h"
+#include "framework/dal/db.h"
+#include "framework/response/response.h"
+#include "framework/web/static_files.h"
+
+namespace kv::controller::rsda {
+
+namespace {
+
+using service::rsda::ContractsService;
+using service::rsda::PersonLabel;
+namespace ds = dto::rsda;
+namespace oper = model::system;
+
+// Runs a change; answers its refusal or database error and returns false, or returns true.
+template <typename F>
+bool Change(web::Context& c, F&& change) {
+  try {
+    ContractsService service(dal::DB());
+    std::string refused = change(service);
+    if (!refused.empty()) {
+      Fail(c, refused);
+      return false;
+    }
+  } catch (const dal::DbError& e) {
+    Fail(c, e.what());
+    return false;
+  }
+  return true;
+}
+
+std::string Join(const std::vector<std::string>& parts, const char* sep) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) out.append(i ? sep : "").append(parts[i]);
+  return out;
+}
+
+// Removes the file behind a stored "/upFiles/..." path, inside the upload folder only; "" when
+// it is gone (or was never there), else the failure.
+std::string RemoveStoredUpload(const std::string& stored) {
+  std::string_view rel = stored;
+  if (rel.starts_with("/upFiles/")) rel.remove_prefix(9);
+  std::string real = web::ResolveInside(config::Data.kvsoft.upFilesPath, rel);
+  std::string root = web::ResolveInside(config::Data.kvsoft.upFilesPath, "");
+  if (real.empty() || real == root) return "";
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(real, ec))) return "";
+  if (!std::filesystem::remove(real, ec) && ec) return "删除文件失败: " + ec.message();
+  return "";
+}
+
+// Moves the listed files into the contract's attachments; "" or the folder's failure.
+std::string HandleContractAttachments(std::int64_t contractId,
+                                      const std::vector<upload::FileListItem>& files) {
+  upload::MoveOptions o;
+  o.folder = "labor";
+  o.record = [contractId](const std::string& path) {
+    try {
+      ContractsService(dal::DB()).CreateContractAttachment(contractId, path);
+    } catch (const dal::DbError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  return upload::MoveFileList(files, o).error;
+}
+
+}  // namespace
+
+void ContractsController::List(web::Context& c) {
+  ds::ContractsListRequest req;
+  if (!BindInto(c, req, BindFrom::Query)) return;
+  auto page = ContractsService(dal::DB()).GetContractsList(dto::ForList, req);
+  response::NewSuccess().SetPageData(page.rows, page.total).Json(c);
+}
+
+void ContractsController::Detail(web::Context& c) {
+  auto contract = ContractsService(dal::DB()).GetContractsById(PathId(c, "infoId"));
+  response::NewSuccess().SetData("data", contract).Json(c);
+}
+
+void ContractsController::Create(web::Context& c) {
+  ds::CreateContractsRequest req;
+  if (!BindInto(c, req, BindFrom::Json)) return;
+  std::int64_t id = 0;
+  if (!Change(c, [&](ContractsService& s) { return s.CreateContracts(req, &id); })) return;
+  auto stored = ContractsService(dal::DB()).GetContractsById(id);
+  service::system::WriteOperLog(
+      c, "新增" + PersonLabel(stored) + "的劳动合同，编号：" + stored.ContractNumber,
+      oper::BusinessTypeAdd);
+  if (!req.FileList.empty()) {
+    if (auto err = HandleContractAttachments(id, req.FileList); !err.empty()) return Fail(c, err);
+  }
+  response::NewSuccess().Json(c);
+}
+
+void ContractsController::Update(web::Context& c) {
+  ds::UpdateContractsRequest req;
+  if (!BindInto(c, req, BindFrom::Json)) return;
+  if (!Change(c, [&](ContractsService& s) { return s.UpdateContracts(req); })) return;
+  auto stored = ContractsService(dal::DB()).GetContractsById(req.Id);
+  service::system::WriteOperLog(c, "修改" + PersonLabel(stored) + "的劳动合同",
+                                oper::BusinessTypeEdit);
+  if (!req.FileList.empty()) {
+    if (auto err = HandleContractAttachments(req.Id, req.FileList); !err.empty()) return Fail(c, err);
+  }
+  response::NewSuccess().Json(c);
+}
+
+void ContractsController::UpdateContractsStatus(web::Context& c) {
+  ds::UpdateContractsStatusRequest req;
+  if (!BindInto(c, req)) return;
+  if (!Change(c, [&](ContractsService& s) { return s.UpdateContractsStatus(); })) return;
+  service::system::WriteOperLog(c, "更新所有合同的状态", oper::BusinessTypeEdit);
+  response::NewSuccess().SetMsg("状态更新成功").Json(c);
+}
+
+void ContractsController::Remove(web::Context& c) {
+  std::vector<std::int64_t> ids;
+  std::string error;
+  if (!utils::StringToIntSlice(c.Param("infoIds"), ",", &ids, &error)) return Fail(c, error);
+  std::vector<std::string> labels;
+  {
+    ContractsService s(dal::DB());
+    for (std::int64_t id : ids) {
+      auto contract = s.GetContractsById(id);
+      if (contract.Id != 0) labels.push_back(PersonLabel(contract));
+    }
+  }
+  std::vector<std::string> files;
+  if (!Change(c, [&](ContractsService& s) {
+        s.DeleteContracts(ids, &files);
+        return std::string();
+      })) {
+    return;
+  }
+  for (const auto& path : files) RemoveStoredUpload(path);
+  service::system::WriteOperLog(c, "删除" + Join(labels, ", ") + "的劳动合同记录",
+                                oper::BusinessTypeDelete);
+  response::NewSuccess().Json(c);
+}
+
+void ContractsController::GetContractAttachments(web::Context& c) {
+  try {
+    auto rows = ContractsService(dal::DB()).GetContractAttachmentsByContractId(PathId(c, "contractId"));
+    response::NewSuccess().SetData("data", rows).Json(c);
+  } catch (const dal::DbError& e) {
+    Fail(c, e.what());
+  }
+}
+
+void ContractsController::DeleteContractAttachment(web::Context& c) {
+  std::string path;
+  if (!Change(c, [&](ContractsService& s) {
+        auto row = s.GetContractAttachmentById(PathId(c, "id"));
+        if (!row) return std::string("附件不存在");
+        s.DeleteContractAttachmentById(row->ID);
+        path = row->FilePath;
+        return std::string();
+      })) {
+    return;
+  }
+  if (!path.empty()) {
+    if (auto err = RemoveStoredUpload(path); !err.empty())
+      console::Printf("--删除附件文件失败: %s", err.c_str());
+  }
+  response::NewSuccess().Json(c);
+}
+
+void ContractsController::UploadContractAttachment(web::Context& c) {
+  const auto* file = c.FormFile("file");
+  if (!file) return Fail(c, web::kErrNoSuchFile);
+  upload::TempUpload up = upload::SaveTemporary(file->filename, file->content);
+  if (!up.error.empty()) return Fail(c, up.error);
+  response::NewSuccess().SetData("url", up.url).Json(c);
+}
+
+}  // namespace kv::controller::rsda
