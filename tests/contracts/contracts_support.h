@@ -21,10 +21,6 @@ using nlohmann::json;
 
 class ContractsTest : public kvtest::ServerTest {
  protected:
-  static void SetUpTestSuite() {
-    kvtest::ServerTest::SetUpTestSuite();
-    kvtest::Env::Get().Sql(kTables);
-  }
   void SetUp() override {
     kv::datetime::SetClock(std::nullopt);
     kvtest::Env::Get().Sql(kReset);
@@ -74,31 +70,6 @@ class ContractsTest : public kvtest::ServerTest {
   }
 
   kvtest::Api admin, clerk;
-
-  // Until the schema carries them: the contract tables as the services expect them.
-  static constexpr const char* kTables = R"SQL(
-CREATE TABLE IF NOT EXISTS contracts (
-  id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY,
-  bid VARCHAR(64) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
-  contract_number VARCHAR(100) CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
-  contract_type VARCHAR(100) NOT NULL DEFAULT '',
-  sign_date DATE NULL, effective_date DATE NULL, expiry_date DATE NULL,
-  salary DECIMAL(18,2) NOT NULL DEFAULT 0,
-  probation_period_start DATE NULL, probation_period_end DATE NULL,
-  special_terms TEXT NULL, status VARCHAR(20) NOT NULL DEFAULT '',
-  UNIQUE KEY uk_contract_number (contract_number), KEY idx_bid (bid)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-CREATE TABLE IF NOT EXISTS contract_attachments (
-  id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, contract_id BIGINT NOT NULL,
-  file_path VARCHAR(500) NOT NULL, KEY idx_contract (contract_id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-CREATE TABLE IF NOT EXISTS contract_renewals (
-  id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, contract_id BIGINT NOT NULL, KEY (contract_id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-CREATE TABLE IF NOT EXISTS contract_terminations (
-  id BIGINT NOT NULL AUTO_INCREMENT PRIMARY KEY, contract_id BIGINT NOT NULL, KEY (contract_id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
-)SQL";
 
   static constexpr const char* kReset = R"SQL(
 DELETE FROM contracts; DELETE FROM contract_attachments; DELETE FROM contract_renewals;

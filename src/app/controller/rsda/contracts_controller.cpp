@@ -1,6 +1,5 @@
 #include "app/controller/rsda/contracts_controller.h"
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,12 +7,12 @@
 #include "app/model/system/sys_oper_log.h"
 #include "app/service/rsda/contracts_service.h"
 #include "app/service/system/oper_log_writer.h"
+#include "common/upload/stored_file.h"
 #include "common/upload/temp_files.h"
 #include "common/utils/console_log.h"
 #include "common/utils/strconv.h"
 #include "framework/dal/db.h"
 #include "framework/response/response.h"
-#include "framework/web/static_files.h"
 
 namespace kv::controller::rsda {
 
@@ -45,20 +44,6 @@ std::string Join(const std::vector<std::string>& parts, const char* sep) {
   std::string out;
   for (std::size_t i = 0; i < parts.size(); ++i) out.append(i ? sep : "").append(parts[i]);
   return out;
-}
-
-// Removes the file behind a stored "/upFiles/..." path, inside the upload folder only; "" when
-// it is gone (or was never there), else the failure.
-std::string RemoveStoredUpload(const std::string& stored) {
-  std::string_view rel = stored;
-  if (rel.starts_with("/upFiles/")) rel.remove_prefix(9);
-  std::string real = web::ResolveInside(config::Data.kvsoft.upFilesPath, rel);
-  std::string root = web::ResolveInside(config::Data.kvsoft.upFilesPath, "");
-  if (real.empty() || real == root) return "";
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(real, ec))) return "";
-  if (!std::filesystem::remove(real, ec) && ec) return "删除文件失败: " + ec.message();
-  return "";
 }
 
 // Moves the listed files into the contract's attachments; "" or the folder's failure.
@@ -146,7 +131,7 @@ void ContractsController::Remove(web::Context& c) {
       })) {
     return;
   }
-  for (const auto& path : files) RemoveStoredUpload(path);
+  for (const auto& path : files) upload::RemoveStoredFile(path);
   service::system::WriteOperLog(c, "删除" + Join(labels, ", ") + "的劳动合同记录",
                                 oper::BusinessTypeDelete);
   response::NewSuccess().Json(c);
@@ -173,7 +158,7 @@ void ContractsController::DeleteContractAttachment(web::Context& c) {
     return;
   }
   if (!path.empty()) {
-    if (auto err = RemoveStoredUpload(path); !err.empty())
+    if (auto err = upload::RemoveStoredFile(path); !err.empty())
       console::Printf("--删除附件文件失败: %s", err.c_str());
   }
   response::NewSuccess().Json(c);
