@@ -15,6 +15,9 @@ void RegisterLaborRoutes(web::Group& api) {
   api.GET("/rsda/labor/attachments/:contractId", {&ContractsController::GetContractAttachments});
   Guarded(api, "DELETE", "/rsda/labor/attachments/:id", &ContractsController::DeleteContractAttachment);
   Guarded(api, "POST", "/rsda/labor/uploadAttachment", &ContractsController::UploadContractAttachment);
+  // The renewal and termination routes come between the upload and the import.
+  Guarded(api, "POST", "/rsda/labor/importData", &ContractsController::ImportData);
+  Guarded(api, "POST", "/rsda/labor/export", &ContractsController::Export);
 }
 
 }  // namespace kv::router

@@ -6,7 +6,9 @@
 #include "app/controller/handler_support.h"
 #include "app/model/system/sys_oper_log.h"
 #include "app/service/rsda/contracts_service.h"
+#include "app/service/system/column_display.h"
 #include "app/service/system/oper_log_writer.h"
+#include "common/excel/exporter.h"
 #include "common/upload/stored_file.h"
 #include "common/upload/temp_files.h"
 #include "common/utils/console_log.h"
@@ -170,6 +172,56 @@ void ContractsController::UploadContractAttachment(web::Context& c) {
   upload::TempUpload up = upload::SaveTemporary(file->filename, file->content);
   if (!up.error.empty()) return Fail(c, up.error);
   response::NewSuccess().SetData("url", up.url).Json(c);
+}
+
+void ContractsController::Export(web::Context& c) {
+  ds::ContractsListRequest req;
+  if (!BindInto(c, req)) return;
+  static const service::system::ColumnWidths kWidths{{"signDate", 15},   {"effectiveDate", 15},
+                                                     {"expiryDate", 15}, {"department", 25},
+                                                     {"specialTerms", 25}, {"salary", 12},
+                                                     {"status", 12}};
+  auto columns = service::system::LoadExportColumns("contracts", req.IsTemplate, kWidths, {"status"});
+  std::vector<ds::ContractsListResponse> rows =
+      req.IsTemplate ? ContractsService::TemplateRows()
+                     : ContractsService(dal::DB()).GetContractsList(dto::ForExport, req).rows;
+  excel::ExportOptions o = excel::StandardExportStyle();
+  if (req.IsTemplate) o.RedFontFields = excel::RequiredFields<ds::ContractsImportRow>();
+  auto ex = service::system::ColumnDisplayExporter(columns, std::move(rows), "contract", std::move(o));
+  if (auto err = ex.ExportAndDownload(c); !err.empty()) Fail(c, err);
+}
+
+void ContractsController::ImportData(web::Context& c) {
+  excel::Sheet sheet;
+  if (!ReadUploadedSheet(c, sheet, [](const std::string& e, const excel::ReadProgress& progress) {
+        return progress.opened ? "读取Excel行数据失败: " + e : e;
+      })) {
+    return;
+  }
+  if (sheet.LastRowNumber() == 0) return Fail(c, "Excel文件为空！");
+  if (sheet.LastRowNumber() == 1) return Fail(c, "Excel文件只有表头，没有数据！");
+  excel::ImportColumns<ds::ContractsImportRow> columns(sheet.Row(1));
+  for (const auto& [key, title] : {std::pair{"bid", "编号"}, {"contractNumber", "合同编号"},
+                                   {"signDate", "签订日期"}, {"effectiveDate", "生效日期"},
+                                   {"expiryDate", "到期日期"}}) {
+    if (!columns.Has(key)) return Fail(c, std::string("Excel表头中未找到“") + title + "”这一列！");
+  }
+
+  ContractsService service(dal::DB());
+  excel::ImportErrors errors;
+  std::vector<ds::SaveContracts> accepted;
+  service.CheckImportRows(excel::ReadImportRows(sheet, columns, false), &errors, &accepted);
+  if (!errors.Empty()) return Fail(c, errors.Text("导入失败，共 %d 条数据错误：<br/>%s"));
+  if (accepted.empty()) return Fail(c, "没有有效数据需要导入！");
+  std::int64_t n = 0;
+  try {
+    n = service.BatchCreateContracts(accepted);
+  } catch (const dal::DbError& e) {
+    return Fail(c, std::string("导入失败：") + e.what());
+  }
+  service::system::WriteOperLog(c, "批量导入劳动合同，共 " + std::to_string(n) + " 条",
+                                oper::BusinessTypeImport);
+  response::NewSuccess().SetMsg("导入成功，共 " + std::to_string(n) + " 条数据").Json(c);
 }
 
 }  // namespace kv::controller::rsda

@@ -99,4 +99,24 @@ struct ContractsListRequest {
       dal::Field{&R::IsTemplate, "", "isTemplate"});
 };
 
+// One row of an imported workbook, its columns found by these titles; the five required ones
+// are also the red titles of the template.
+struct ContractsImportRow {
+  std::string Bid, ContractNumber, SignDate, EffectiveDate, ExpiryDate;
+  std::string ContractType, Salary, ProbationPeriodStart, ProbationPeriodEnd, SpecialTerms;
+
+  using R = ContractsImportRow;
+  static constexpr auto kFields = std::make_tuple(
+      dal::Field{&R::Bid, "", "bid", dal::kRequired, "编号"},
+      dal::Field{&R::ContractNumber, "", "contractNumber", dal::kRequired, "合同编号"},
+      dal::Field{&R::SignDate, "", "signDate", dal::kRequired, "签订日期"},
+      dal::Field{&R::EffectiveDate, "", "effectiveDate", dal::kRequired, "生效日期"},
+      dal::Field{&R::ExpiryDate, "", "expiryDate", dal::kRequired, "到期日期"},
+      dal::Field{&R::ContractType, "", "contractType", 0, "合同类型"},
+      dal::Field{&R::Salary, "", "salary", 0, "基本工资"},
+      dal::Field{&R::ProbationPeriodStart, "", "probationPeriodStart", 0, "试用期开始日期"},
+      dal::Field{&R::ProbationPeriodEnd, "", "probationPeriodEnd", 0, "试用期结束日期"},
+      dal::Field{&R::SpecialTerms, "", "specialTerms", 0, "特别条款"});
+};
+
 }  // namespace kv::dto::rsda

@@ -1,7 +1,5 @@
 #include "app/service/rsda/contracts_service.h"
 
-#include <algorithm>
-#include <set>
 #include <string_view>
 
 #include "app/service/first_row.h"
@@ -36,15 +34,6 @@ constexpr std::string_view kRevive =
     "UPDATE contracts SET status = ? WHERE status IN (?, ?) AND expiry_date > ?";
 
 constexpr unsigned kDuplicateKey = 1062;
-
-// The values once each, in their first order.
-std::vector<std::string> Distinct(const std::vector<std::string>& values) {
-  std::set<std::string> seen;
-  std::vector<std::string> out;
-  for (const auto& v : values)
-    if (seen.insert(v).second) out.push_back(v);
-  return out;
-}
 
 }  // namespace
 
@@ -222,40 +211,6 @@ std::optional<ContractAttachment> ContractsService::GetContractAttachmentById(st
 
 void ContractsService::DeleteContractAttachmentById(std::int64_t id) {
   DB.Exec("DELETE FROM contract_attachments WHERE id = ?", dal::Args(id));
-}
-
-namespace {
-
-// The values of `column` in `table` among `values`, asked in slices of a bounded size.
-std::vector<std::string> Among(dal::Executor& db, const std::string& select,
-                               const std::string& column, const std::vector<std::string>& values,
-                               const dal::Params& extra = {}, const std::string& extraSql = "") {
-  constexpr std::size_t kSlice = 500;
-  std::vector<std::string> distinct = Distinct(values), found;
-  for (std::size_t at = 0; at < distinct.size(); at += kSlice) {
-    std::vector<std::string> slice(distinct.begin() + at,
-                                   distinct.begin() + std::min(distinct.size(), at + kSlice));
-    dal::Params ps = extra;
-    std::string in = dal::In(column, slice, ps);
-    auto part = dal::Pluck(db, select + " WHERE " + extraSql + in, ps);
-    found.insert(found.end(), part.begin(), part.end());
-  }
-  return found;
-}
-
-}  // namespace
-
-std::vector<std::string> ContractsService::PersonBidsAmong(const std::vector<std::string>& bids) {
-  return Among(DB, "SELECT DISTINCT bid FROM baseinfo", "bid", bids);
-}
-
-std::vector<std::string> ContractsService::ContractNumbersAmong(const std::vector<std::string>& numbers) {
-  return Among(DB, "SELECT DISTINCT contract_number FROM contracts", "contract_number", numbers);
-}
-
-std::vector<std::string> ContractsService::ActiveContractBidsAmong(const std::vector<std::string>& bids) {
-  return Among(DB, "SELECT DISTINCT bid FROM contracts", "bid", bids,
-               dal::Args(m::ContractStatusActive, m::ContractStatusExpired), "status IN (?, ?) AND ");
 }
 
 }  // namespace kv::service::rsda

@@ -11,6 +11,7 @@
 
 #include "app/dto/list_frame.h"
 #include "app/dto/rsda/contracts.h"
+#include "common/excel/importer.h"
 #include "framework/dal/db.h"
 #include "framework/datetime/datetime.h"
 
@@ -62,10 +63,13 @@ class ContractsService {
   std::optional<ContractAttachment> GetContractAttachmentById(std::int64_t id);
   void DeleteContractAttachmentById(std::int64_t id);
 
-  // Import look-ups over many keys at once (the values found among those asked for).
-  std::vector<std::string> PersonBidsAmong(const std::vector<std::string>& bids);
-  std::vector<std::string> ContractNumbersAmong(const std::vector<std::string>& numbers);
-  std::vector<std::string> ActiveContractBidsAmong(const std::vector<std::string>& bids);
+  // The import's checks of every data row (numbered as in the sheet) against the personnel
+  // records, the stored contracts and the rows above it: the messages go to `errors`, the
+  // contracts of rows without one to `accepted`.
+  void CheckImportRows(const std::vector<excel::ImportRow<dto::rsda::ContractsImportRow>>& rows,
+                       excel::ImportErrors* errors, std::vector<SaveContracts>* accepted);
+  // The two sample rows of the import template.
+  static std::vector<ContractsListResponse> TemplateRows();
 
   dal::Db& DB;
 };
