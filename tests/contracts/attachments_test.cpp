@@ -28,14 +28,17 @@ TEST_F(ContractAttachmentTest, UploadNamesTheFileUniquelyAndRefusesNamesWithoutE
   json r = admin.Upload("/api/rsda/labor/uploadAttachment", "a.b.pdf", "application/pdf", "%PDF");
   ASSERT_EQ(r["code"], 200) << r.dump();
   std::string url = r["url"];
-  EXPECT_TRUE(std::regex_match(url, std::regex(R"(tempPic/a\.b_20260410140300_[0-9a-f]{8}\.pdf)"))) << url;
+  EXPECT_TRUE(std::regex_match(url, std::regex(R"(tempPic/a\.b_20260410140300_[0-9a-f]{8}\.pdf)")))
+      << url;
   EXPECT_EQ(kvtest::ReadFile(url), "%PDF");
   for (const char* name : {"abc", "abc."}) {
     json refused = admin.Upload("/api/rsda/labor/uploadAttachment", name, "text/plain", "x");
     EXPECT_EQ(refused["code"], 500) << name;
     EXPECT_EQ(refused["msg"], "文件缺少后缀") << name;
   }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("tempPic"), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("tempPic"),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST_F(ContractAttachmentTest, CreateMovesTheListedFilesAndLogsTheOthers) {
@@ -71,14 +74,16 @@ TEST_F(ContractAttachmentTest, CreateMovesTheListedFilesAndLogsTheOthers) {
   body["id"] = std::stoll(id);
   body["fileList"] = {{{"url", "/upFiles/labor/" + name}}, {{"url", up2["url"]}}};
   ASSERT_EQ(admin.Put("/api/rsda/labor/updateLabors", body)["code"], 200);
-  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM contract_attachments WHERE contract_id = " + id), 2);
+  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM contract_attachments WHERE contract_id = " + id),
+            2);
 }
 
 TEST_F(ContractAttachmentTest, DeletingAnAttachmentRemovesRowAndFile) {
   Contract(1, "001", "HT-1", "履行中", "2030-01-01");
   std::filesystem::create_directories("upFiles/labor");
   ASSERT_TRUE(kvtest::WriteFile("upFiles/labor/a.pdf", "a"));
-  Sql("INSERT INTO contract_attachments (id, contract_id, file_path) VALUES (4, 1, '/upFiles/labor/a.pdf')");
+  Sql("INSERT INTO contract_attachments (id, contract_id, file_path) VALUES (4, 1, "
+      "'/upFiles/labor/a.pdf')");
   ASSERT_EQ(admin.Delete("/api/rsda/labor/attachments/4")["code"], 200);
   EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM contract_attachments"), 0);
   EXPECT_FALSE(std::filesystem::exists("upFiles/labor/a.pdf"));
@@ -91,17 +96,26 @@ TEST_F(ContractAttachmentTest, DeletingAnAttachmentRemovesRowAndFile) {
 
 TEST_F(ContractAttachmentTest, UploadAndAttachmentDeleteNeedAddOrEdit) {
   Contract(1, "001", "HT-1", "履行中", "2030-01-01");
-  Sql("INSERT INTO contract_attachments (id, contract_id, file_path) VALUES (4, 1, '/upFiles/labor/a.pdf')");
+  Sql("INSERT INTO contract_attachments (id, contract_id, file_path) VALUES (4, 1, "
+      "'/upFiles/labor/a.pdf')");
   json refused = clerk.Upload("/api/rsda/labor/uploadAttachment", "a.pdf", "application/pdf", "x");
   EXPECT_EQ(refused["code"], 601);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("tempPic"), std::filesystem::directory_iterator()), 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("tempPic"),
+                          std::filesystem::directory_iterator()),
+            0);
   EXPECT_EQ(clerk.Delete("/api/rsda/labor/attachments/4")["code"], 601);
-  EXPECT_EQ(clerk.Post("/api/rsda/labor/addLabors", {{"bid", "001"}, {"contractNumber", "HT-9"}})["code"], 601);
+  EXPECT_EQ(
+      clerk.Post("/api/rsda/labor/addLabors", {{"bid", "001"}, {"contractNumber", "HT-9"}})["code"],
+      601);
 
   GrantClerk("files:labor:edit");
-  EXPECT_EQ(clerk.Upload("/api/rsda/labor/uploadAttachment", "a.pdf", "application/pdf", "x")["code"], 200);
+  EXPECT_EQ(
+      clerk.Upload("/api/rsda/labor/uploadAttachment", "a.pdf", "application/pdf", "x")["code"],
+      200);
   EXPECT_EQ(clerk.Delete("/api/rsda/labor/attachments/4")["code"], 200);
-  EXPECT_EQ(clerk.Post("/api/rsda/labor/addLabors", {{"bid", "001"}, {"contractNumber", "HT-9"}})["code"], 601);
+  EXPECT_EQ(
+      clerk.Post("/api/rsda/labor/addLabors", {{"bid", "001"}, {"contractNumber", "HT-9"}})["code"],
+      601);
   EXPECT_EQ(clerk.Get("/api/rsda/labor/attachments/1")["code"], 200);
 }
 

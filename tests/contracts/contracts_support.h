@@ -39,7 +39,8 @@ class ContractsTest : public kvtest::ServerTest {
   static void Sql(const std::string& sql) { kvtest::Env::Get().Sql(sql); }
   // Links the menu entry that carries the string to the clerk's role.
   static void GrantClerk(const std::string& perm) {
-    Sql("INSERT INTO sys_role_menu (role_id, menu_id) SELECT 2, menu_id FROM sys_menu WHERE perms = '" +
+    Sql("INSERT INTO sys_role_menu (role_id, menu_id) SELECT 2, menu_id FROM sys_menu WHERE perms "
+        "= '" +
         perm + "' ORDER BY menu_id LIMIT 1");
   }
   static void Person(std::int64_t id, const std::string& bid, const std::string& name,
@@ -54,7 +55,8 @@ class ContractsTest : public kvtest::ServerTest {
                        const std::string& status, const std::string& expiry,
                        const std::string& salary = "5000", const std::string& type = "固定期限") {
     std::string exp = expiry.empty() ? "NULL" : "'" + expiry + "'";
-    Sql("INSERT INTO contracts (id, bid, contract_number, contract_type, sign_date, effective_date, "
+    Sql("INSERT INTO contracts (id, bid, contract_number, contract_type, sign_date, "
+        "effective_date, "
         "expiry_date, salary, special_terms, status) VALUES (" +
         std::to_string(id) + ", '" + bid + "', '" + number + "', '" + type +
         "', '2024-01-01', '2024-01-02', " + exp + ", " + salary + ", '', '" + status + "')");

@@ -59,16 +59,16 @@ TEST_F(ContractListTest, FiltersAsTheyAreGiven) {
     std::string query;
     std::vector<std::int64_t> ids;
   } cases[] = {
-      {"name=张", {}},                                   // exact unless seachModle is "1"
+      {"name=张", {}},  // exact unless seachModle is "1"
       {"name=张&seachModle=1", {1, 5}},
       {"name=张三", {1, 5}},
       {"department=技术部&seachModle=1", {1, 5, 3}},
       {"department=技术部", {3}},
       {"contractType=期限&seachModle=1", {2, 4, 1, 5, 3}},
       {"contractType=固定期限", {2, 4, 1, 5}},
-      {"contractNumber=HT-%25&seachModle=1", {}},          // a "%" of the value is no wildcard
-      {"contractNumber=ht-1", {}},                        // numbers compare exactly
-      {"expiryDateBegin=2025-01-01", {2, 4, 1, 5, 3}},     // one bound alone filters nothing
+      {"contractNumber=HT-%25&seachModle=1", {}},       // a "%" of the value is no wildcard
+      {"contractNumber=ht-1", {}},                      // numbers compare exactly
+      {"expiryDateBegin=2025-01-01", {2, 4, 1, 5, 3}},  // one bound alone filters nothing
       {"expiryDateBegin=2025-01-01&expiryDateEnd=2025-02-01", {2, 4}},
       {"employDateBegin=2020-01-01&employDateEnd=2021-12-31", {2, 1, 5}},
       {"salaryEnd=5000", {2, 5, 3}},
@@ -112,8 +112,8 @@ TEST_F(ContractListTest, ABidSharedByAResignedAndAnActivePersonListsOnce) {
   json r = List("pageNum=1&pageSize=10");
   EXPECT_EQ(Ids(r), (std::vector<std::int64_t>{2, 4, 1, 5, 3}));
   EXPECT_EQ(r["total"], 5);
-  EXPECT_EQ(r["rows"][2]["name"], "张三");   // the active record
-  EXPECT_EQ(r["rows"][1]["name"], "赵六");   // no active one: the highest id
+  EXPECT_EQ(r["rows"][2]["name"], "张三");  // the active record
+  EXPECT_EQ(r["rows"][1]["name"], "赵六");  // no active one: the highest id
   EXPECT_EQ(List("pageNum=1&pageSize=10&name=张三旧")["total"], 0);
 }
 

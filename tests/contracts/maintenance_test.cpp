@@ -15,9 +15,14 @@ class ContractMaintenanceTest : public ContractsTest {
     Person(2, "002", "李四");
   }
   static json Body(const std::string& bid, const std::string& number, const json& expiry) {
-    return {{"bid", bid},           {"contractNumber", number}, {"contractType", "固定期限"},
-            {"signDate", "2026-01-01"}, {"effectiveDate", "2026-01-02"}, {"expiryDate", expiry},
-            {"salary", "6500.50"},  {"specialTerms", ""}};
+    return {{"bid", bid},
+            {"contractNumber", number},
+            {"contractType", "固定期限"},
+            {"signDate", "2026-01-01"},
+            {"effectiveDate", "2026-01-02"},
+            {"expiryDate", expiry},
+            {"salary", "6500.50"},
+            {"specialTerms", ""}};
   }
 };
 
@@ -55,7 +60,8 @@ TEST_F(ContractMaintenanceTest, StatusFollowsTheLocalDateAtCreationAndRefresh) {
     EXPECT_EQ(r["msg"], "状态更新成功");
     id = 1000;
     for (const auto& c : cases) {
-      std::string expect = *c.expiry ? c.refreshed : (std::string(c.refreshed) == "已到期" ? "履行中" : "已到期");
+      std::string expect =
+          *c.expiry ? c.refreshed : (std::string(c.refreshed) == "已到期" ? "履行中" : "已到期");
       EXPECT_EQ(StatusOf(id++), expect) << c.expiry << " at " << hour;
     }
   }
@@ -86,7 +92,8 @@ TEST_F(ContractMaintenanceTest, CreateChecksNumberAndOneActiveContract) {
     std::string bid, number, msg;
   } refused[] = {
       {"009", "HT-1", "合同编号已存在！"},
-      {"001", "HT-9", "劳动合同列表里已经有编号为：001，状态为“履行中”或“已到期”的合同记录，保存失败！"},
+      {"001", "HT-9",
+       "劳动合同列表里已经有编号为：001，状态为“履行中”或“已到期”的合同记录，保存失败！"},
   };
   for (const auto& c : refused) {
     json r = admin.Post("/api/rsda/labor/addLabors", Body(c.bid, c.number, "2027-01-01"));
@@ -102,8 +109,10 @@ TEST_F(ContractMaintenanceTest, CreateChecksNumberAndOneActiveContract) {
   body["status"] = "已终止";
   body["salary"] = 1234567.89;  // a JSON number keeps its digits
   ASSERT_EQ(admin.Post("/api/rsda/labor/addLabors", body)["code"], 200);
-  EXPECT_EQ(kvtest::Text("SELECT CONCAT(status, '|', salary) FROM contracts WHERE contract_number = 'ht-1 '"),
-            "履行中|1234567.89");
+  EXPECT_EQ(
+      kvtest::Text(
+          "SELECT CONCAT(status, '|', salary) FROM contracts WHERE contract_number = 'ht-1 '"),
+      "履行中|1234567.89");
   EXPECT_EQ(kvtest::Text("SELECT contract_number FROM contracts WHERE id = 1"), "HT-1");
   EXPECT_EQ(kvtest::LastOperLog(), "新增[002_李四]的劳动合同，编号：ht-1 |1");
 }
@@ -125,9 +134,11 @@ TEST_F(ContractMaintenanceTest, UpdateComparesTheStoredNumberAndWritesOnlyItsCol
   body["salary"] = "7000.25";
   body["signDate"] = nullptr;
   ASSERT_EQ(admin.Put("/api/rsda/labor/updateLabors", body)["code"], 200);
-  EXPECT_EQ(kvtest::Text("SELECT CONCAT_WS('|', bid, status, expiry_date, salary, IFNULL(sign_date, 'null')) "
-                         "FROM contracts WHERE id = 1"),
-            "001|履行中|2020-01-01|7000.25|null");
+  EXPECT_EQ(
+      kvtest::Text(
+          "SELECT CONCAT_WS('|', bid, status, expiry_date, salary, IFNULL(sign_date, 'null')) "
+          "FROM contracts WHERE id = 1"),
+      "001|履行中|2020-01-01|7000.25|null");
   EXPECT_EQ(kvtest::LastOperLog(), "修改[001_张三]的劳动合同|2");
 }
 
@@ -152,8 +163,10 @@ TEST_F(ContractMaintenanceTest, DeleteTakesRenewalsTerminationsAttachmentsAndFil
   ASSERT_TRUE(kvtest::WriteFile("upFiles/labor/b.pdf", "b"));
   ASSERT_TRUE(kvtest::WriteFile("upFiles/labor/keep.pdf", "of contract 6"));
   ASSERT_TRUE(kvtest::WriteFile("outside.txt", "not an upload"));
-  Sql("INSERT INTO contract_attachments (contract_id, file_path) VALUES (5, '/upFiles/labor/a.pdf'), "
-      "(5, '/upFiles/labor/b.pdf'), (5, '/upFiles/../outside.txt'), (5, '/upFiles/labor/gone.pdf'), "
+  Sql("INSERT INTO contract_attachments (contract_id, file_path) VALUES (5, "
+      "'/upFiles/labor/a.pdf'), "
+      "(5, '/upFiles/labor/b.pdf'), (5, '/upFiles/../outside.txt'), (5, "
+      "'/upFiles/labor/gone.pdf'), "
       "(6, '/upFiles/labor/keep.pdf')");
   Sql("INSERT INTO contract_renewals (contract_id) VALUES (5), (5), (6)");
   Sql("INSERT INTO contract_terminations (contract_id) VALUES (5), (6)");
@@ -165,9 +178,12 @@ TEST_F(ContractMaintenanceTest, DeleteTakesRenewalsTerminationsAttachmentsAndFil
 
   ASSERT_EQ(admin.Delete("/api/rsda/labor/5,7")["code"], 200);
   EXPECT_EQ(kvtest::Texts("SELECT id FROM contracts"), std::vector<std::string>{"6"});
-  EXPECT_EQ(kvtest::Texts("SELECT contract_id FROM contract_attachments"), std::vector<std::string>{"6"});
-  EXPECT_EQ(kvtest::Texts("SELECT contract_id FROM contract_renewals"), std::vector<std::string>{"6"});
-  EXPECT_EQ(kvtest::Texts("SELECT contract_id FROM contract_terminations"), std::vector<std::string>{"6"});
+  EXPECT_EQ(kvtest::Texts("SELECT contract_id FROM contract_attachments"),
+            std::vector<std::string>{"6"});
+  EXPECT_EQ(kvtest::Texts("SELECT contract_id FROM contract_renewals"),
+            std::vector<std::string>{"6"});
+  EXPECT_EQ(kvtest::Texts("SELECT contract_id FROM contract_terminations"),
+            std::vector<std::string>{"6"});
   EXPECT_FALSE(std::filesystem::exists("upFiles/labor/a.pdf"));
   EXPECT_FALSE(std::filesystem::exists("upFiles/labor/b.pdf"));
   EXPECT_TRUE(std::filesystem::exists("upFiles/labor/keep.pdf"));

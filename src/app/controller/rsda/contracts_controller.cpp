@@ -25,29 +25,6 @@ using service::rsda::PersonLabel;
 namespace ds = dto::rsda;
 namespace oper = model::system;
 
-// Runs a change; answers its refusal or database error and returns false, or returns true.
-template <typename F>
-bool Change(web::Context& c, F&& change) {
-  try {
-    ContractsService service(dal::DB());
-    std::string refused = change(service);
-    if (!refused.empty()) {
-      Fail(c, refused);
-      return false;
-    }
-  } catch (const dal::DbError& e) {
-    Fail(c, e.what());
-    return false;
-  }
-  return true;
-}
-
-std::string Join(const std::vector<std::string>& parts, const char* sep) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out.append(i ? sep : "").append(parts[i]);
-  return out;
-}
-
 // Moves the listed files into the contract's attachments; "" or the folder's failure.
 std::string HandleContractAttachments(std::int64_t contractId,
                                       const std::vector<upload::FileListItem>& files) {
@@ -82,7 +59,9 @@ void ContractsController::Create(web::Context& c) {
   ds::CreateContractsRequest req;
   if (!BindInto(c, req, BindFrom::Json)) return;
   std::int64_t id = 0;
-  if (!Change(c, [&](ContractsService& s) { return s.CreateContracts(req, &id); })) return;
+  if (!RunChange<ContractsService>(
+          c, [&](ContractsService& s) { return s.CreateContracts(req, &id); }))
+    return;
   auto stored = ContractsService(dal::DB()).GetContractsById(id);
   service::system::WriteOperLog(
       c, "新增" + PersonLabel(stored) + "的劳动合同，编号：" + stored.ContractNumber,
@@ -96,12 +75,14 @@ void ContractsController::Create(web::Context& c) {
 void ContractsController::Update(web::Context& c) {
   ds::UpdateContractsRequest req;
   if (!BindInto(c, req, BindFrom::Json)) return;
-  if (!Change(c, [&](ContractsService& s) { return s.UpdateContracts(req); })) return;
+  if (!RunChange<ContractsService>(c, [&](ContractsService& s) { return s.UpdateContracts(req); }))
+    return;
   auto stored = ContractsService(dal::DB()).GetContractsById(req.Id);
   service::system::WriteOperLog(c, "修改" + PersonLabel(stored) + "的劳动合同",
                                 oper::BusinessTypeEdit);
   if (!req.FileList.empty()) {
-    if (auto err = HandleContractAttachments(req.Id, req.FileList); !err.empty()) return Fail(c, err);
+    if (auto err = HandleContractAttachments(req.Id, req.FileList); !err.empty())
+      return Fail(c, err);
   }
   response::NewSuccess().Json(c);
 }
@@ -109,7 +90,9 @@ void ContractsController::Update(web::Context& c) {
 void ContractsController::UpdateContractsStatus(web::Context& c) {
   ds::UpdateContractsStatusRequest req;
   if (!BindInto(c, req)) return;
-  if (!Change(c, [&](ContractsService& s) { return s.UpdateContractsStatus(); })) return;
+  if (!RunChange<ContractsService>(c,
+                                   [&](ContractsService& s) { return s.UpdateContractsStatus(); }))
+    return;
   service::system::WriteOperLog(c, "更新所有合同的状态", oper::BusinessTypeEdit);
   response::NewSuccess().SetMsg("状态更新成功").Json(c);
 }
@@ -127,21 +110,22 @@ void ContractsController::Remove(web::Context& c) {
     }
   }
   std::vector<std::string> files;
-  if (!Change(c, [&](ContractsService& s) {
+  if (!RunChange<ContractsService>(c, [&](ContractsService& s) {
         s.DeleteContracts(ids, &files);
         return std::string();
       })) {
     return;
   }
   for (const auto& path : files) upload::RemoveStoredFile(path);
-  service::system::WriteOperLog(c, "删除" + Join(labels, ", ") + "的劳动合同记录",
+  service::system::WriteOperLog(c, "删除" + JoinTexts(labels, ", ") + "的劳动合同记录",
                                 oper::BusinessTypeDelete);
   response::NewSuccess().Json(c);
 }
 
 void ContractsController::GetContractAttachments(web::Context& c) {
   try {
-    auto rows = ContractsService(dal::DB()).GetContractAttachmentsByContractId(PathId(c, "contractId"));
+    auto rows =
+        ContractsService(dal::DB()).GetContractAttachmentsByContractId(PathId(c, "contractId"));
     response::NewSuccess().SetData("data", rows).Json(c);
   } catch (const dal::DbError& e) {
     Fail(c, e.what());
@@ -150,7 +134,7 @@ void ContractsController::GetContractAttachments(web::Context& c) {
 
 void ContractsController::DeleteContractAttachment(web::Context& c) {
   std::string path;
-  if (!Change(c, [&](ContractsService& s) {
+  if (!RunChange<ContractsService>(c, [&](ContractsService& s) {
         auto row = s.GetContractAttachmentById(PathId(c, "id"));
         if (!row) return std::string("附件不存在");
         s.DeleteContractAttachmentById(row->ID);
@@ -177,32 +161,29 @@ void ContractsController::UploadContractAttachment(web::Context& c) {
 void ContractsController::Export(web::Context& c) {
   ds::ContractsListRequest req;
   if (!BindInto(c, req)) return;
-  static const service::system::ColumnWidths kWidths{{"signDate", 15},   {"effectiveDate", 15},
-                                                     {"expiryDate", 15}, {"department", 25},
-                                                     {"specialTerms", 25}, {"salary", 12},
-                                                     {"status", 12}};
-  auto columns = service::system::LoadExportColumns("contracts", req.IsTemplate, kWidths, {"status"});
+  static const service::system::ColumnWidths kWidths{
+      {"signDate", 15},     {"effectiveDate", 15}, {"expiryDate", 15}, {"department", 25},
+      {"specialTerms", 25}, {"salary", 12},        {"status", 12}};
+  auto columns =
+      service::system::LoadExportColumns("contracts", req.IsTemplate, kWidths, {"status"});
   std::vector<ds::ContractsListResponse> rows =
       req.IsTemplate ? ContractsService::TemplateRows()
                      : ContractsService(dal::DB()).GetContractsList(dto::ForExport, req).rows;
   excel::ExportOptions o = excel::StandardExportStyle();
   if (req.IsTemplate) o.RedFontFields = excel::RequiredFields<ds::ContractsImportRow>();
-  auto ex = service::system::ColumnDisplayExporter(columns, std::move(rows), "contract", std::move(o));
+  auto ex =
+      service::system::ColumnDisplayExporter(columns, std::move(rows), "contract", std::move(o));
   if (auto err = ex.ExportAndDownload(c); !err.empty()) Fail(c, err);
 }
 
 void ContractsController::ImportData(web::Context& c) {
   excel::Sheet sheet;
-  if (!ReadUploadedSheet(c, sheet, [](const std::string& e, const excel::ReadProgress& progress) {
-        return progress.opened ? "读取Excel行数据失败: " + e : e;
-      })) {
-    return;
-  }
-  if (sheet.LastRowNumber() == 0) return Fail(c, "Excel文件为空！");
-  if (sheet.LastRowNumber() == 1) return Fail(c, "Excel文件只有表头，没有数据！");
+  if (!ReadImportSheet(c, sheet)) return;
   excel::ImportColumns<ds::ContractsImportRow> columns(sheet.Row(1));
-  for (const auto& [key, title] : {std::pair{"bid", "编号"}, {"contractNumber", "合同编号"},
-                                   {"signDate", "签订日期"}, {"effectiveDate", "生效日期"},
+  for (const auto& [key, title] : {std::pair{"bid", "编号"},
+                                   {"contractNumber", "合同编号"},
+                                   {"signDate", "签订日期"},
+                                   {"effectiveDate", "生效日期"},
                                    {"expiryDate", "到期日期"}}) {
     if (!columns.Has(key)) return Fail(c, std::string("Excel表头中未找到“") + title + "”这一列！");
   }

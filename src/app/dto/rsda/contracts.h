@@ -43,10 +43,10 @@ struct CreateContractsRequest : SaveContracts {
 struct UpdateContractsRequest : CreateContractsRequest {
   std::string OriginalContractNumber;  // read, never trusted: the stored number is compared
 
-  static constexpr auto kFields = std::tuple_cat(
-      CreateContractsRequest::kFields,
-      std::make_tuple(dal::Field{&UpdateContractsRequest::OriginalContractNumber, "",
-                                 "originalContractNumber"}));
+  static constexpr auto kFields =
+      std::tuple_cat(CreateContractsRequest::kFields,
+                     std::make_tuple(dal::Field{&UpdateContractsRequest::OriginalContractNumber, "",
+                                                "originalContractNumber"}));
 };
 
 struct UpdateContractsStatusRequest {

@@ -45,7 +45,8 @@ struct Contracts {
       dal::Field{&Contracts::EffectiveDate, "effective_date", "effectiveDate"},
       dal::Field{&Contracts::ExpiryDate, "expiry_date", "expiryDate"},
       dal::Field{&Contracts::Salary, "salary", "salary"},
-      dal::Field{&Contracts::ProbationPeriodStart, "probation_period_start", "probationPeriodStart"},
+      dal::Field{&Contracts::ProbationPeriodStart, "probation_period_start",
+                 "probationPeriodStart"},
       dal::Field{&Contracts::ProbationPeriodEnd, "probation_period_end", "probationPeriodEnd"},
       dal::Field{&Contracts::SpecialTerms, "special_terms", "specialTerms"},
       dal::Field{&Contracts::Status, "status", "status"});

@@ -22,10 +22,12 @@ std::set<std::string> Among(dal::Executor& db, const std::string& select, const 
   std::vector<std::string> all(values.begin(), values.end());
   std::set<std::string> found;
   for (std::size_t at = 0; at < all.size(); at += kSlice) {
-    std::vector<std::string> slice(all.begin() + at, all.begin() + std::min(all.size(), at + kSlice));
+    std::vector<std::string> slice(all.begin() + at,
+                                   all.begin() + std::min(all.size(), at + kSlice));
     dal::Params ps = extra;
     std::string in = dal::In(column, slice, ps);
-    for (auto& v : dal::Pluck(db, select + " WHERE " + extraCondition + in, ps)) found.insert(std::move(v));
+    for (auto& v : dal::Pluck(db, select + " WHERE " + extraCondition + in, ps))
+      found.insert(std::move(v));
   }
   return found;
 }
@@ -39,9 +41,9 @@ datetime::Date DateOf(const std::string& cell) {
 
 }  // namespace
 
-void ContractsService::CheckImportRows(const std::vector<excel::ImportRow<ContractsImportRow>>& rows,
-                                       excel::ImportErrors* errors,
-                                       std::vector<SaveContracts>* accepted) {
+void ContractsService::CheckImportRows(
+    const std::vector<excel::ImportRow<ContractsImportRow>>& rows, excel::ImportErrors* errors,
+    std::vector<SaveContracts>* accepted) {
   std::vector<std::pair<int, ContractsImportRow>> items;
   std::set<std::string> bids, numbers;
   for (const auto& r : rows) {
@@ -83,7 +85,8 @@ void ContractsService::CheckImportRows(const std::vector<excel::ImportRow<Contra
       continue;
     }
     if (activeBids.count(t.Bid)) {
-      errors->Add("第 %d 行的编号为：%s，状态为“履行中”或“已到期” 的数据是已有重复记录！", n, t.Bid);
+      errors->Add("第 %d 行的编号为：%s，状态为“履行中”或“已到期” 的数据是已有重复记录！", n,
+                  t.Bid);
       continue;
     }
     // A later row of this workbook meets the earlier ones as stored contracts.
@@ -98,14 +101,17 @@ void ContractsService::CheckImportRows(const std::vector<excel::ImportRow<Contra
         {"试用期开始日期", &t.ProbationPeriodStart},
         {"试用期结束日期", &t.ProbationPeriodEnd}};
     for (const auto& [title, cell] : dates) {
-      if (!cell->empty() && !utils::ParseDate(*cell)) errors->Add("第 %d 行的%s格式不正确！", n, title);
+      if (!cell->empty() && !utils::ParseDate(*cell))
+        errors->Add("第 %d 行的%s格式不正确！", n, title);
     }
     auto effective = utils::ParseDate(t.EffectiveDate), expiry = utils::ParseDate(t.ExpiryDate);
     if (effective && expiry && !(*expiry > *effective))
       errors->Add("第 %d 行的到期日期必须大于生效日期！", n);
     if (!t.ProbationPeriodStart.empty() && !t.ProbationPeriodEnd.empty()) {
-      auto start = utils::ParseDate(t.ProbationPeriodStart), end = utils::ParseDate(t.ProbationPeriodEnd);
-      if (start && end && !(*end > *start)) errors->Add("第 %d 行的试用期结束日期必须大于试用期开始日期！", n);
+      auto start = utils::ParseDate(t.ProbationPeriodStart),
+           end = utils::ParseDate(t.ProbationPeriodEnd);
+      if (start && end && !(*end > *start))
+        errors->Add("第 %d 行的试用期结束日期必须大于试用期开始日期！", n);
     }
     std::optional<Decimal> salary;
     if (!t.Salary.empty()) {
@@ -130,7 +136,9 @@ void ContractsService::CheckImportRows(const std::vector<excel::ImportRow<Contra
 }
 
 std::vector<ContractsListResponse> ContractsService::TemplateRows() {
-  auto day = [](int y, int mo, int d) { return datetime::Date(*datetime::TimePoint::Local(y, mo, d)); };
+  auto day = [](int y, int mo, int d) {
+    return datetime::Date(*datetime::TimePoint::Local(y, mo, d));
+  };
   ContractsListResponse a, b;
   a.Bid = "001";
   a.ContractNumber = "HT-0001";

@@ -17,7 +17,8 @@ constexpr std::string_view kContracts = "FROM contracts c ";
 constexpr std::string_view kOrder =
     "ORDER BY CASE WHEN c.status = '履行中' THEN 0 ELSE 1 END, c.expiry_date ASC, c.id";
 
-constexpr std::string_view kNumberTaken = "SELECT COUNT(*) FROM contracts WHERE contract_number = ?";
+constexpr std::string_view kNumberTaken =
+    "SELECT COUNT(*) FROM contracts WHERE contract_number = ?";
 constexpr std::string_view kNumberTakenByOther =
     "SELECT COUNT(*) FROM contracts WHERE contract_number = ? AND id <> ?";
 constexpr std::string_view kActiveOfPerson =
@@ -95,11 +96,11 @@ dto::ListResult<ContractsListResponse> ContractsService::GetContractsList(
 }
 
 ContractsListResponse ContractsService::GetContractsById(std::int64_t id) {
-  return FirstRowOrEmpty<ContractsListResponse>(
-      DB,
-      std::string(kSelect) + " " + std::string(kContracts) + dto::PersonJoin("c") +
-          " WHERE c.id = ? ORDER BY c.id DESC LIMIT 1",
-      dal::Args(id));
+  return FirstRowOrEmpty<ContractsListResponse>(DB,
+                                                std::string(kSelect) + " " +
+                                                    std::string(kContracts) + dto::PersonJoin("c") +
+                                                    " WHERE c.id = ? ORDER BY c.id DESC LIMIT 1",
+                                                dal::Args(id));
 }
 
 std::string ContractsService::StatusOfExpiry(const datetime::Date& expiry,
@@ -112,7 +113,8 @@ std::string ContractsService::CreateContracts(const SaveContracts& contract, std
   if (dal::QueryInt(DB, kNumberTaken, dal::Args(contract.ContractNumber)) > 0)
     return "合同编号已存在！";
   if (dal::QueryInt(DB, kActiveOfPerson,
-                    dal::Args(contract.Bid, m::ContractStatusActive, m::ContractStatusExpired)) > 0) {
+                    dal::Args(contract.Bid, m::ContractStatusActive, m::ContractStatusExpired)) >
+      0) {
     return "劳动合同列表里已经有编号为：" + contract.Bid +
            "，状态为“履行中”或“已到期”的合同记录，保存失败！";
   }
@@ -193,7 +195,8 @@ void ContractsService::DeleteContracts(const std::vector<std::int64_t>& ids,
     if (!a.FilePath.empty()) attachmentPaths->push_back(a.FilePath);
 }
 
-void ContractsService::CreateContractAttachment(std::int64_t contractId, const std::string& filePath) {
+void ContractsService::CreateContractAttachment(std::int64_t contractId,
+                                                const std::string& filePath) {
   ContractAttachment row;
   row.ContractId = contractId;
   row.FilePath = filePath;
@@ -202,7 +205,8 @@ void ContractsService::CreateContractAttachment(std::int64_t contractId, const s
 
 std::vector<ContractAttachment> ContractsService::GetContractAttachmentsByContractId(
     std::int64_t contractId) {
-  return dal::Find<ContractAttachment>(DB, "WHERE contract_id = ? ORDER BY id", dal::Args(contractId));
+  return dal::Find<ContractAttachment>(DB, "WHERE contract_id = ? ORDER BY id",
+                                       dal::Args(contractId));
 }
 
 std::optional<ContractAttachment> ContractsService::GetContractAttachmentById(std::int64_t id) {

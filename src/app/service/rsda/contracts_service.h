@@ -55,7 +55,8 @@ class ContractsService {
   std::string UpdateContractsStatus();
   // Deletes the contracts with their renewals, terminations and attachment rows in one
   // transaction; `attachmentPaths` receives the stored paths of the deleted attachment rows.
-  void DeleteContracts(const std::vector<std::int64_t>& ids, std::vector<std::string>* attachmentPaths);
+  void DeleteContracts(const std::vector<std::int64_t>& ids,
+                       std::vector<std::string>* attachmentPaths);
 
   // Attachment rows.
   void CreateContractAttachment(std::int64_t contractId, const std::string& filePath);
