@@ -117,6 +117,21 @@ TEST_F(ContractMaintenanceTest, CreateChecksNumberAndOneActiveContract) {
   EXPECT_EQ(kvtest::LastOperLog(), "新增[002_李四]的劳动合同，编号：ht-1 |1");
 }
 
+TEST_F(ContractMaintenanceTest, EmptyValuesOfTheBodyAreNoneAndBadOnesRefused) {
+  json body = Body("001", "HT-1", "2030-01-01");
+  body["salary"] = nullptr;
+  body["signDate"] = "";
+  ASSERT_EQ(admin.Post("/api/rsda/labor/addLabors", body)["code"], 200);
+  EXPECT_EQ(kvtest::Text("SELECT CONCAT(salary, '|', IFNULL(sign_date, 'null')) FROM contracts"),
+            "0.00|null");
+  for (json bad : {json{{"salary", "12a"}}, json{{"expiryDate", "2026-02-30"}}}) {
+    json b = Body("002", "HT-2", "2030-01-01");
+    b.update(bad);
+    EXPECT_EQ(admin.Post("/api/rsda/labor/addLabors", b)["code"], 500) << bad.dump();
+  }
+  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM contracts"), 1);
+}
+
 TEST_F(ContractMaintenanceTest, UpdateComparesTheStoredNumberAndWritesOnlyItsColumns) {
   Contract(1, "001", "HT-1", "履行中", "2027-01-01");
   Contract(2, "002", "HT-2", "履行中", "2027-01-01");
