@@ -57,25 +57,6 @@ const std::string kPageSql =
     " ORDER BY CASE WHEN c.status = '履行中' THEN 0 ELSE 1 END, c.expiry_date ASC, c.id LIMIT ? "
     "OFFSET ?";
 
-int EnvPort(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) {
-    std::cerr << name << " is not set: run through scripts/test-env.sh\n";
-    std::exit(2);
-  }
-  return std::atoi(v);
-}
-
-void Mysql(int port, const std::string& db, const std::string& input, bool isFile) {
-  std::string cmd = "mariadb --no-defaults --protocol=TCP -h127.0.0.1 -P" + std::to_string(port) +
-                    " -uroot --default-character-set=utf8mb4 " + db;
-  cmd += isFile ? " < '" + input + "'" : " -e \"" + input + "\"";
-  if (std::system(cmd.c_str()) != 0) {
-    std::cerr << "mariadb failed: " << cmd << "\n";
-    std::exit(1);
-  }
-}
-
 const char* kDepartments[] = {"技术部/开发一组", "技术部/测试组", "财务部", "销售部/华东",
                               "行政部"};
 
@@ -254,12 +235,9 @@ std::string ImportWorkbook() {
 int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);  // the process ends with _exit
   const int secs = argc > 1 ? std::atoi(argv[1]) : 10;
-  const int mysqlPort = EnvPort("KV_TEST_MYSQL_PORT");
-  const int redisPort = EnvPort("KV_TEST_REDIS_PORT");
-  const std::string db = "kvbench_" + std::to_string(getpid());
-  Mysql(mysqlPort, "", "CREATE DATABASE " + db + " CHARACTER SET utf8mb4", false);
-  Mysql(mysqlPort, db, std::string(KV_SOURCE_DIR) + "/db/schema.sql", true);
-  Mysql(mysqlPort, db, std::string(KV_SOURCE_DIR) + "/db/seed.sql", true);
+  const int mysqlPort = bench::EnvPort("KV_TEST_MYSQL_PORT");
+  const int redisPort = bench::EnvPort("KV_TEST_REDIS_PORT");
+  const std::string db = bench::FreshSchema(mysqlPort);
 
   auto& cfg = config::Data;
   cfg.kvsoft.name = "kvbench" + std::to_string(getpid());
