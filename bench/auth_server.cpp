@@ -18,6 +18,7 @@
 #include "app/middleware/cors.h"
 #include "app/router/router.h"
 #include "app/token/token.h"
+#include "bench_support.h"
 #include "common/types/redis-key/redis_key.h"
 #include "config/config.h"
 #include "framework/dal/db.h"
@@ -25,37 +26,11 @@
 #include "framework/response/response.h"
 #include "framework/web/app_engine.h"
 
-namespace {
-
-int EnvPort(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) {
-    std::cerr << name << " is not set: run through scripts/test-env.sh\n";
-    std::exit(2);
-  }
-  return std::atoi(v);
-}
-
-void Mysql(int port, const std::string& db, const std::string& input, bool isFile) {
-  std::string cmd = "mariadb --no-defaults --protocol=TCP -h127.0.0.1 -P" + std::to_string(port) +
-                    " -uroot --default-character-set=utf8mb4 " + db;
-  cmd += isFile ? " < '" + input + "'" : " -e \"" + input + "\"";
-  if (std::system(cmd.c_str()) != 0) {
-    std::cerr << "mariadb failed: " << cmd << "\n";
-    std::exit(1);
-  }
-}
-
-}  // namespace
-
 int main() {
   using namespace kv;
-  const int mysqlPort = EnvPort("KV_TEST_MYSQL_PORT");
-  const int redisPort = EnvPort("KV_TEST_REDIS_PORT");
-  const std::string db = "kvbench_" + std::to_string(getpid());
-  Mysql(mysqlPort, "", "CREATE DATABASE " + db + " CHARACTER SET utf8mb4", false);
-  Mysql(mysqlPort, db, std::string(KV_SOURCE_DIR) + "/db/schema.sql", true);
-  Mysql(mysqlPort, db, std::string(KV_SOURCE_DIR) + "/db/seed.sql", true);
+  const int mysqlPort = bench::EnvPort("KV_TEST_MYSQL_PORT");
+  const int redisPort = bench::EnvPort("KV_TEST_REDIS_PORT");
+  const std::string db = bench::FreshSchema(mysqlPort);
 
   auto& cfg = config::Data;
   cfg.kvsoft.name = "kvbench" + std::to_string(getpid());

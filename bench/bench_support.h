@@ -22,6 +22,38 @@
 
 namespace kv::bench {
 
+// A port that scripts/test-env.sh exported (KV_TEST_MYSQL_PORT, KV_TEST_REDIS_PORT); exits
+// when it is missing.
+inline int EnvPort(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) {
+    std::fprintf(stderr, "%s is not set: run through scripts/test-env.sh\n", name);
+    std::exit(2);
+  }
+  return std::atoi(v);
+}
+
+// Runs SQL text (or a file of it) through the mariadb client on the private server; exits on
+// a failure.
+inline void Mysql(int port, const std::string& db, const std::string& input, bool isFile) {
+  std::string cmd = "mariadb --no-defaults --protocol=TCP -h127.0.0.1 -P" + std::to_string(port) +
+                    " -uroot --default-character-set=utf8mb4 " + db;
+  cmd += isFile ? " < '" + input + "'" : " -e \"" + input + "\"";
+  if (std::system(cmd.c_str()) != 0) {
+    std::fprintf(stderr, "mariadb failed: %s\n", cmd.c_str());
+    std::exit(1);
+  }
+}
+
+// A new schema "kvbench_<pid>" loaded from db/schema.sql and db/seed.sql; returns its name.
+inline std::string FreshSchema(int port) {
+  const std::string db = "kvbench_" + std::to_string(getpid());
+  Mysql(port, "", "CREATE DATABASE " + db + " CHARACTER SET utf8mb4", false);
+  Mysql(port, db, std::string(KV_SOURCE_DIR) + "/db/schema.sql", true);
+  Mysql(port, db, std::string(KV_SOURCE_DIR) + "/db/seed.sql", true);
+  return db;
+}
+
 constexpr int kColumns = 30;
 
 // The text of a cell, as every variant writes it.

@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 int Mode(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return ::stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
@@ -84,7 +84,8 @@ TEST_F(TempFilesTest, StoredNameKeepsBaseAndExtensionAroundTimeAndUuid) {
 TEST_F(TempFilesTest, SaveTemporaryWritesTheFileAndAnswersItsPath) {
   TempUpload a = SaveTemporary("../../etc/a.b.pdf", "%PDF-1");
   ASSERT_EQ(a.error, "");
-  EXPECT_TRUE(std::regex_match(a.url, std::regex(R"(tempPic/a\.b_20260410140309_[0-9a-f]{8}\.pdf)")))
+  EXPECT_TRUE(
+      std::regex_match(a.url, std::regex(R"(tempPic/a\.b_20260410140309_[0-9a-f]{8}\.pdf)")))
       << a.url;
   EXPECT_EQ(kvtest::ReadFile(a.url), "%PDF-1");
   EXPECT_EQ(Mode(a.url), 0644);
@@ -136,10 +137,9 @@ TEST_F(TempFilesTest, MoveTakesGoodItemsAndLogsTheRest) {
   EXPECT_EQ(Mode("upFiles/labor/good.pdf"), 0644);
   EXPECT_FALSE(fs::exists("tempPic/good.pdf"));
   EXPECT_TRUE(fs::exists("tempPic/a\\b.pdf"));
-  EXPECT_EQ(lines_, (std::vector<std::string>{"--源文件不存在: tempPic/missing.pdf\n",
-                                              "--源文件不存在: .\n",
-                                              "--源文件不存在: tempPic/a\\b.pdf\n",
-                                              "--源文件不存在: tempPic\n"}));
+  EXPECT_EQ(lines_, (std::vector<std::string>{
+                        "--源文件不存在: tempPic/missing.pdf\n", "--源文件不存在: .\n",
+                        "--源文件不存在: tempPic/a\\b.pdf\n", "--源文件不存在: tempPic\n"}));
   // The same list again: the moved file is gone from the temporary folder, nothing recorded.
   EXPECT_EQ(MoveFileList({items[0]}, o).moved, 0);
   EXPECT_EQ(recorded.size(), 1u);
@@ -191,7 +191,8 @@ TEST_F(TempFilesTest, AFailedRowIsLoggedWithTheKindsLineAndTheSourceStillRemoved
   o.rowFailureLine = "--保存图片记录失败: %s";
   o.record = [](const std::string&) { return std::string("Error 1062: duplicate"); };
   EXPECT_EQ(MoveFileList({{"", "tempPic/p.png", 0}}, o).moved, 1);
-  EXPECT_EQ(lines_, std::vector<std::string>{"--保存图片记录失败: 插入数据库失败: Error 1062: duplicate\n"});
+  EXPECT_EQ(lines_, std::vector<std::string>{
+                        "--保存图片记录失败: 插入数据库失败: Error 1062: duplicate\n"});
   EXPECT_FALSE(fs::exists("tempPic/p.png"));
   EXPECT_EQ(kvtest::ReadFile("upFiles/certificate/p.png"), "png");
 }
@@ -209,8 +210,9 @@ TEST_F(TempFilesTest, AFolderThatCannotBeMadeMovesNothing) {
 }
 
 TEST_F(TempFilesTest, FileListItemsBindFromTheBody) {
-  auto items = nlohmann::json::parse(R"([{"name":"a.pdf","url":"tempPic/a_1.pdf","uid":1700000000001}])")
-                   .get<std::vector<FileListItem>>();
+  auto items =
+      nlohmann::json::parse(R"([{"name":"a.pdf","url":"tempPic/a_1.pdf","uid":1700000000001}])")
+          .get<std::vector<FileListItem>>();
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].Url, "tempPic/a_1.pdf");
   EXPECT_EQ(items[0].Uid, 1700000000001);

@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "common/excel/importer.h"
 #include "config/config.h"
+#include "framework/dal/db.h"
 #include "framework/response/response.h"
 #include "framework/web/context.h"
 
@@ -83,6 +85,51 @@ bool ReadUploadedSheet(web::Context& c, excel::Sheet& sheet, Refusal&& refusal) 
     return false;
   }
   return true;
+}
+
+// Reads the workbook of an import: a file that is no workbook answers the reader's text, a
+// sheet that cannot be read "读取Excel行数据失败: " and the text, an empty sheet "Excel文件为空！"
+// and a sheet of the header alone "Excel文件只有表头，没有数据！"; each returns false.
+inline bool ReadImportSheet(web::Context& c, excel::Sheet& sheet) {
+  if (!ReadUploadedSheet(c, sheet, [](const std::string& e, const excel::ReadProgress& progress) {
+        return progress.opened ? "读取Excel行数据失败: " + e : e;
+      })) {
+    return false;
+  }
+  if (sheet.LastRowNumber() == 0) {
+    Fail(c, "Excel文件为空！");
+    return false;
+  }
+  if (sheet.LastRowNumber() == 1) {
+    Fail(c, "Excel文件只有表头，没有数据！");
+    return false;
+  }
+  return true;
+}
+
+// Runs a change on a Service over the shared handle: `change` returns the refusal ("" on
+// success) or throws dal::DbError; a refusal or error is answered and false comes back.
+template <typename Service, typename F>
+bool RunChange(web::Context& c, F&& change) {
+  try {
+    Service service(dal::DB());
+    std::string refused = change(service);
+    if (!refused.empty()) {
+      Fail(c, refused);
+      return false;
+    }
+  } catch (const dal::DbError& e) {
+    Fail(c, e.what());
+    return false;
+  }
+  return true;
+}
+
+// The texts joined by `sep`.
+inline std::string JoinTexts(const std::vector<std::string>& parts, const char* sep) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) out.append(i ? sep : "").append(parts[i]);
+  return out;
 }
 
 }  // namespace kv::controller

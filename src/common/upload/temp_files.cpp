@@ -42,7 +42,7 @@ std::string MakeFolder(const std::string& folder) {
     if (part.empty() || part == "/" || part == "." || part == "..") continue;
     if (::mkdir(partial.c_str(), 0755) == 0) continue;
     int err = errno;
-    struct stat st{};
+    struct stat st {};
     if (err == EEXIST && ::stat(partial.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
     if (err == EEXIST) err = ENOTDIR;
     return SysError("mkdir", partial.generic_string(), err);
@@ -97,7 +97,7 @@ std::string RegularFileInside(const std::string& folder, const std::string& name
     return "";
   std::string real = web::ResolveInside(folder, name);
   if (real.empty()) return "";
-  struct stat st{};
+  struct stat st {};
   if (::stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
   return real;
 }
@@ -190,7 +190,8 @@ MoveResult MoveFileList(const std::vector<FileListItem>& items, const MoveOption
       if (auto err = options.record(stored); !err.empty())
         line(options.rowFailureLine, "插入数据库失败: " + err);
     }
-    if (::unlink(source.c_str()) != 0) line("--删除临时文件失败: %s", SysError("remove", source, errno));
+    if (::unlink(source.c_str()) != 0)
+      line("--删除临时文件失败: %s", SysError("remove", source, errno));
   }
   return result;
 }

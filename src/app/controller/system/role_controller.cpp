@@ -18,27 +18,10 @@ using service::system::RoleService;
 namespace oper = model::system;
 namespace ds = dto::system;
 
-// Runs a change; answers its refusal or database error and returns false, or returns true.
+// Runs a change of the role service; answers its refusal or database error.
 template <typename F>
 bool Change(web::Context& c, F&& change) {
-  try {
-    RoleService service(dal::DB());
-    std::string refused = change(service);
-    if (!refused.empty()) {
-      Fail(c, refused);
-      return false;
-    }
-  } catch (const dal::DbError& e) {
-    Fail(c, e.what());
-    return false;
-  }
-  return true;
-}
-
-std::string Join(const std::vector<std::string>& parts, const char* sep) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) out.append(i ? sep : "").append(parts[i]);
-  return out;
+  return RunChange<RoleService>(c, std::forward<F>(change));
 }
 
 void AuthUsers(web::Context& c, bool allocated) {
@@ -109,7 +92,8 @@ void RoleController::Remove(web::Context& c) {
   if (!utils::StringToIntSlice(c.Param("roleIds"), ",", &ids, &error)) return Fail(c, error);
   std::vector<std::string> names;
   if (!Change(c, [&](RoleService& s) { return s.Remove(ids, &names); })) return;
-  service::system::WriteOperLog(c, "删除角色[" + Join(names, ", ") + "]", oper::BusinessTypeDelete);
+  service::system::WriteOperLog(c, "删除角色[" + JoinTexts(names, ", ") + "]",
+                                oper::BusinessTypeDelete);
   response::NewSuccess().Json(c);
 }
 

@@ -108,15 +108,7 @@ void UserController::Export(web::Context& c) {
 
 void UserController::ImportData(web::Context& c) {
   excel::Sheet sheet;
-  // A file that is no workbook answers the reader's text; a sheet that cannot be read the
-  // row-reading failure.
-  if (!ReadUploadedSheet(c, sheet, [](const std::string& e, const excel::ReadProgress& progress) {
-        return progress.opened ? "读取Excel行数据失败: " + e : e;
-      })) {
-    return;
-  }
-  if (sheet.LastRowNumber() == 0) return Fail(c, "Excel文件为空！");
-  if (sheet.LastRowNumber() == 1) return Fail(c, "Excel文件只有表头，没有数据！");
+  if (!ReadImportSheet(c, sheet)) return;
 
   excel::ImportColumns<ds::UserImportRow> columns(sheet.Row(1));
   if (!columns.Has("userName")) return Fail(c, "Excel表头中未找到“用户账号”这一列！");

@@ -1,0 +1,167 @@
+// The contract import's row checks and the import template's sample rows.
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+
+#include "app/service/rsda/contracts_service.h"
+#include "common/utils/parse_date.h"
+
+namespace kv::service::rsda {
+
+namespace {
+
+namespace m = model::rsda;
+using dto::rsda::ContractsImportRow;
+
+// The values of `select` (one column) whose `column` is among `values`, asked in slices.
+std::set<std::string> Among(dal::Executor& db, const std::string& select, const std::string& column,
+                            const std::set<std::string>& values, const dal::Params& extra = {},
+                            const std::string& extraCondition = "") {
+  constexpr std::size_t kSlice = 500;
+  std::vector<std::string> all(values.begin(), values.end());
+  std::set<std::string> found;
+  for (std::size_t at = 0; at < all.size(); at += kSlice) {
+    std::vector<std::string> slice(all.begin() + at,
+                                   all.begin() + std::min(all.size(), at + kSlice));
+    dal::Params ps = extra;
+    std::string in = dal::In(column, slice, ps);
+    for (auto& v : dal::Pluck(db, select + " WHERE " + extraCondition + in, ps))
+      found.insert(std::move(v));
+  }
+  return found;
+}
+
+std::string Trimmed(const std::string& s) { return std::string(excel::TrimSpace(s)); }
+
+datetime::Date DateOf(const std::string& cell) {
+  auto t = cell.empty() ? std::nullopt : utils::ParseDate(cell);
+  return t ? datetime::Date(*t) : datetime::Date();
+}
+
+}  // namespace
+
+void ContractsService::CheckImportRows(
+    const std::vector<excel::ImportRow<ContractsImportRow>>& rows, excel::ImportErrors* errors,
+    std::vector<SaveContracts>* accepted) {
+  std::vector<std::pair<int, ContractsImportRow>> items;
+  std::set<std::string> bids, numbers;
+  for (const auto& r : rows) {
+    if (r.blank) continue;
+    ContractsImportRow t;
+    dal::ForEachField<ContractsImportRow>(
+        [&](const auto& f) { t.*(f.member) = Trimmed(r.record.*(f.member)); });
+    bids.insert(t.Bid);
+    numbers.insert(t.ContractNumber);
+    items.emplace_back(r.number, std::move(t));
+  }
+  std::set<std::string> persons = Among(DB, "SELECT DISTINCT bid FROM baseinfo", "bid", bids);
+  std::set<std::string> usedNumbers =
+      Among(DB, "SELECT DISTINCT contract_number FROM contracts", "contract_number", numbers);
+  std::set<std::string> activeBids =
+      Among(DB, "SELECT DISTINCT bid FROM contracts", "bid", bids,
+            dal::Args(m::ContractStatusActive, m::ContractStatusExpired), "status IN (?, ?) AND ");
+
+  for (auto& [n, t] : items) {
+    // Presence, the person, the number and the one active contract: the first failure only.
+    std::string first;
+    if (t.Bid.empty()) {
+      first = "第 %d 行的编号为空！";
+    } else if (t.ContractNumber.empty()) {
+      first = "第 %d 行的合同编号为空！";
+    } else if (t.SignDate.empty()) {
+      first = "第 %d 行的签订日期为空！";
+    } else if (t.EffectiveDate.empty()) {
+      first = "第 %d 行的生效日期为空！";
+    } else if (t.ExpiryDate.empty()) {
+      first = "第 %d 行的到期日期为空！";
+    } else if (!persons.count(t.Bid)) {
+      first = "第 %d 行的编号在基础档案数据表中不存在！";
+    } else if (usedNumbers.count(t.ContractNumber)) {
+      first = "第 %d 行的合同编号已存在！";
+    }
+    if (!first.empty()) {
+      errors->Add(first, n);
+      continue;
+    }
+    if (activeBids.count(t.Bid)) {
+      errors->Add("第 %d 行的编号为：%s，状态为“履行中”或“已到期” 的数据是已有重复记录！", n,
+                  t.Bid);
+      continue;
+    }
+    // A later row of this workbook meets the earlier ones as stored contracts.
+    usedNumbers.insert(t.ContractNumber);
+    activeBids.insert(t.Bid);
+
+    std::size_t before = errors->Count();
+    const std::pair<const char*, const std::string*> dates[] = {
+        {"签订日期", &t.SignDate},
+        {"生效日期", &t.EffectiveDate},
+        {"到期日期", &t.ExpiryDate},
+        {"试用期开始日期", &t.ProbationPeriodStart},
+        {"试用期结束日期", &t.ProbationPeriodEnd}};
+    for (const auto& [title, cell] : dates) {
+      if (!cell->empty() && !utils::ParseDate(*cell))
+        errors->Add("第 %d 行的%s格式不正确！", n, title);
+    }
+    auto effective = utils::ParseDate(t.EffectiveDate), expiry = utils::ParseDate(t.ExpiryDate);
+    if (effective && expiry && !(*expiry > *effective))
+      errors->Add("第 %d 行的到期日期必须大于生效日期！", n);
+    if (!t.ProbationPeriodStart.empty() && !t.ProbationPeriodEnd.empty()) {
+      auto start = utils::ParseDate(t.ProbationPeriodStart),
+           end = utils::ParseDate(t.ProbationPeriodEnd);
+      if (start && end && !(*end > *start))
+        errors->Add("第 %d 行的试用期结束日期必须大于试用期开始日期！", n);
+    }
+    std::optional<Decimal> salary;
+    if (!t.Salary.empty()) {
+      salary = Decimal::Parse(t.Salary);
+      if (!salary) errors->Add("第 %d 行的基本工资格式不正确！", n);
+    }
+    if (errors->Count() != before) continue;
+
+    SaveContracts c;
+    c.Bid = t.Bid;
+    c.ContractNumber = t.ContractNumber;
+    c.ContractType = t.ContractType;
+    c.SpecialTerms = t.SpecialTerms;
+    c.SignDate = DateOf(t.SignDate);
+    c.EffectiveDate = DateOf(t.EffectiveDate);
+    c.ExpiryDate = DateOf(t.ExpiryDate);
+    c.ProbationPeriodStart = DateOf(t.ProbationPeriodStart);
+    c.ProbationPeriodEnd = DateOf(t.ProbationPeriodEnd);
+    if (salary) c.Salary = *salary;
+    accepted->push_back(std::move(c));
+  }
+}
+
+std::vector<ContractsListResponse> ContractsService::TemplateRows() {
+  auto day = [](int y, int mo, int d) {
+    return datetime::Date(*datetime::TimePoint::Local(y, mo, d));
+  };
+  ContractsListResponse a, b;
+  a.Bid = "001";
+  a.ContractNumber = "HT-0001";
+  a.ContractType = "固定期限";
+  a.SignDate = day(2025, 1, 1);
+  a.EffectiveDate = day(2025, 1, 2);
+  a.ExpiryDate = day(2025, 12, 31);
+  a.Salary = *Decimal::Parse("1000");
+  a.ProbationPeriodStart = day(2025, 1, 1);
+  a.ProbationPeriodEnd = day(2025, 3, 31);
+  a.SpecialTerms = "这是一个测试";
+  a.Name = "张三";
+  a.EmployDate = day(2023, 3, 1);
+  a.Department = "技术部";
+  b.Bid = "002";
+  b.ContractNumber = "HT-0002";
+  b.SignDate = day(2026, 1, 1);
+  b.EffectiveDate = day(2026, 1, 2);
+  b.ExpiryDate = day(2026, 12, 31);
+  b.Name = "李四";
+  b.EmployDate = day(2023, 10, 10);
+  b.Department = "财务部";
+  return {a, b};
+}
+
+}  // namespace kv::service::rsda
