@@ -11,6 +11,13 @@ struct BaseInfoController {
   static void List(web::Context& c);
   static void Detail(web::Context& c);
   static void GetPeapleByBid(web::Context& c);
+  static void Create(web::Context& c);
+  static void Update(web::Context& c);
+  static void Remove(web::Context& c);
+  static void InfoAvatar(web::Context& c);
+  static void EmptyAvatar(web::Context& c);
+  static void BatchUpdateGongling(web::Context& c);
+  static void BatchUpdateBaseInfo(web::Context& c);
 };
 
 }  // namespace kv::controller::rsda
