@@ -6,11 +6,14 @@
 // record itself; further files add their own block of methods below).
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "app/dto/list_frame.h"
 #include "app/dto/rsda/baseinfo.h"
+#include "app/dto/rsda/info_history.h"
+#include "common/excel/xlsx_reader.h"
 #include "framework/datetime/datetime.h"
 #include "framework/dal/db.h"
 #include "framework/dal/where.h"
@@ -29,7 +32,7 @@ class BaseInfoService {
   // ---- the record: list and lookups (reads report no errors) --------------------------------
 
   // The filtered list by ascending id, with the `selections` rule of every list; `paged` false
-  // (an export of "all") reads every filtered row.
+  // takes the export's rule (empty: the page, "all": every filtered row).
   dto::ListResult<BaseInfoListResponse> GetBaeInfoList(const BaseInfoListRequest& req, bool paged);
   // The filters of the list and the export.
   static dal::Where BuildQuery(const BaseInfoListRequest& req);
@@ -71,6 +74,53 @@ class BaseInfoService {
   // "" with `title` the log title.
   std::string BatchUpdateBaseInfo(const dto::rsda::BatchUpdateBaseInfoRequest& req,
                                   const std::string& operName, std::string* title);
+
+  // ---- classification tree and next number (baseinfo_tree_service.cpp) ----------------------
+
+  // The root "所有人员" with its twelve branches.
+  std::vector<dto::rsda::TreeNode> GetTree();
+  // The next personnel number to suggest ("" for none); `isadd` is the query's word.
+  std::string GetBidAutoSet(const std::string& isadd);
+
+  // ---- spreadsheets (baseinfo_excel_service.cpp) --------------------------------------------
+
+  // The two sample records of the import template.
+  static std::vector<model::rsda::BaseInfo> TemplateRows();
+  // Checks every data row of an uploaded sheet and stores them all, or none. Returns the
+  // refusal text, or "" with `stored` the number of records stored.
+  std::string ImportBaseInfo(const excel::Sheet& sheet, const std::string& operName,
+                             std::int64_t* stored);
+
+  // ---- transfers and resignations (baseinfo_history_service.cpp) --------------------------
+  // Recording and undoing change one master record per number: the active one, else the one
+  // with the highest id.
+
+  void TransferInfo(const dto::rsda::TransferRequest& req, const std::string& operName);
+  void BatchTransferInfo(const std::vector<dto::rsda::TransferRequest>& list,
+                         const std::string& operName);
+  dto::ListResult<dto::rsda::TransferInfoListResponse> GetTransferInfoList(
+      bool paged, const dto::rsda::TransferInfoListRequest& req);
+  // The export's rows by `selections`; "ID格式错误" for a piece that is no id.
+  std::string GetTransferExportRows(const dto::rsda::TransferInfoListRequest& req,
+                                    std::vector<dto::rsda::TransferInfoListResponse>* rows);
+  // Undoes and deletes history rows; one id that does not exist is "record not found".
+  std::string DeleteTransferInfo(const std::vector<std::int64_t>& ids);
+  // "bid_name" of the history rows, by ascending id (the number in place of a missing name).
+  std::vector<std::string> TransferLabels(const std::vector<std::int64_t>& ids);
+
+  void ResignInfo(const dto::rsda::ResignRequest& req, const std::string& operName);
+  void BatchResignInfo(const std::vector<dto::rsda::ResignRequest>& list,
+                       const std::string& operName);
+  dto::ListResult<dto::rsda::ResignInfoListResponse> GetResignInfoList(
+      bool paged, const dto::rsda::ResignInfoListRequest& req);
+  std::string GetResignExportRows(const dto::rsda::ResignInfoListRequest& req,
+                                  std::vector<dto::rsda::ResignInfoListResponse>* rows);
+  std::string DeleteResignInfo(const std::vector<std::int64_t>& ids);
+  // As TransferLabels, a missing name left empty.
+  std::vector<std::string> ResignLabels(const std::vector<std::int64_t>& ids);
+
+  // The names of the master records with these numbers, the lowest id's for each.
+  std::map<std::string, std::string> NamesOf(const std::vector<std::string>& bids);
 
   dal::Db& DB;
 };
