@@ -72,6 +72,7 @@ TEST_F(PersonnelHistory, TransfersChangeOneRecordAndAreListedOnce) {
       {"transferDateStart=2024-05-06", 1},
       {"employDateEnd=2009-12-31", 0},
       {"selections=1", 3},  // no effect on the list
+      {"remark=%25", 0},    // a wildcard matches itself only
   };
   for (const auto& c : cases) {
     json l = admin_.Get("/api/rsda/baseinfo/listTransferInfo?pageSize=10&" + c.query);

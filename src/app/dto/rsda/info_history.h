@@ -84,6 +84,14 @@ struct HistoryListRequest {
   std::string Bid, Name;
   std::string EmployDateStart, EmployDateEnd;
   std::string Remark, CreateBy;
+  using R = HistoryListRequest;
+  static constexpr auto kFields = std::make_tuple(
+      dal::Field{&R::PageNum, "", "pageNum"}, dal::Field{&R::PageSize, "", "pageSize"},
+      dal::Field{&R::SearchMode, "", "searchMode"}, dal::Field{&R::Selections, "", "selections"},
+      dal::Field{&R::Bid, "", "bid"}, dal::Field{&R::Name, "", "name"},
+      dal::Field{&R::EmployDateStart, "", "employDateStart"},
+      dal::Field{&R::EmployDateEnd, "", "employDateEnd"}, dal::Field{&R::Remark, "", "remark"},
+      dal::Field{&R::CreateBy, "", "createBy"});
 };
 
 struct TransferInfoListRequest : HistoryListRequest {
@@ -92,12 +100,7 @@ struct TransferInfoListRequest : HistoryListRequest {
   std::string OldDepartment, NewDepartment, OldProfessional, NewProfessional, OldPosition,
       NewPosition, OldJobtitle, NewJobtitle, OldTrade, NewTrade;
   using R = TransferInfoListRequest;
-  static constexpr auto kFields = std::make_tuple(
-      dal::Field{&R::PageNum, "", "pageNum"}, dal::Field{&R::PageSize, "", "pageSize"},
-      dal::Field{&R::SearchMode, "", "searchMode"}, dal::Field{&R::Selections, "", "selections"},
-      dal::Field{&R::Bid, "", "bid"}, dal::Field{&R::Name, "", "name"},
-      dal::Field{&R::EmployDateStart, "", "employDateStart"},
-      dal::Field{&R::EmployDateEnd, "", "employDateEnd"},
+  static constexpr auto kFields = std::tuple_cat(HistoryListRequest::kFields, std::make_tuple(
       dal::Field{&R::TransferDateStart, "", "transferDateStart"},
       dal::Field{&R::TransferDateEnd, "", "transferDateEnd"},
       dal::Field{&R::TransferDate, "", "transferDate"},
@@ -107,8 +110,7 @@ struct TransferInfoListRequest : HistoryListRequest {
       dal::Field{&R::NewProfessional, "", "newProfessional"},
       dal::Field{&R::OldPosition, "", "oldPosition"}, dal::Field{&R::NewPosition, "", "newPosition"},
       dal::Field{&R::OldJobtitle, "", "oldJobtitle"}, dal::Field{&R::NewJobtitle, "", "newJobtitle"},
-      dal::Field{&R::OldTrade, "", "oldTrade"}, dal::Field{&R::NewTrade, "", "newTrade"},
-      dal::Field{&R::Remark, "", "remark"}, dal::Field{&R::CreateBy, "", "createBy"});
+      dal::Field{&R::OldTrade, "", "oldTrade"}, dal::Field{&R::NewTrade, "", "newTrade"}));
 };
 
 struct ResignInfoListRequest : HistoryListRequest {
@@ -116,12 +118,7 @@ struct ResignInfoListRequest : HistoryListRequest {
   datetime::Date ResignDate;  // accepted, not a filter
   std::string BeforeDepartment, BeforeProfessional, BeforePosition, BeforeJobtitle, BeforeTrade;
   using R = ResignInfoListRequest;
-  static constexpr auto kFields = std::make_tuple(
-      dal::Field{&R::PageNum, "", "pageNum"}, dal::Field{&R::PageSize, "", "pageSize"},
-      dal::Field{&R::SearchMode, "", "searchMode"}, dal::Field{&R::Selections, "", "selections"},
-      dal::Field{&R::Bid, "", "bid"}, dal::Field{&R::Name, "", "name"},
-      dal::Field{&R::EmployDateStart, "", "employDateStart"},
-      dal::Field{&R::EmployDateEnd, "", "employDateEnd"},
+  static constexpr auto kFields = std::tuple_cat(HistoryListRequest::kFields, std::make_tuple(
       dal::Field{&R::ResignDateStart, "", "resignDateStart"},
       dal::Field{&R::ResignDateEnd, "", "resignDateEnd"},
       dal::Field{&R::ResignDate, "", "resignDate"},
@@ -129,8 +126,7 @@ struct ResignInfoListRequest : HistoryListRequest {
       dal::Field{&R::BeforeProfessional, "", "beforeProfessional"},
       dal::Field{&R::BeforePosition, "", "beforePosition"},
       dal::Field{&R::BeforeJobtitle, "", "beforeJobtitle"},
-      dal::Field{&R::BeforeTrade, "", "beforeTrade"}, dal::Field{&R::Remark, "", "remark"},
-      dal::Field{&R::CreateBy, "", "createBy"});
+      dal::Field{&R::BeforeTrade, "", "beforeTrade"}));
 };
 
 // A node of the classification tree.

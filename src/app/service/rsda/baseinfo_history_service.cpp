@@ -66,14 +66,7 @@ struct Bound {
 dal::Where HistoryWhere(bool exact, std::initializer_list<TextFilter> texts,
                         std::initializer_list<Bound> bounds) {
   dal::Where w;
-  for (const auto& t : texts) {
-    if (t.value->empty()) continue;
-    if (exact) {
-      w.And(std::string(t.column) + " = ?", dal::Args(*t.value));
-    } else {
-      w.And(std::string(t.column) + " LIKE ?", dal::Args("%" + *t.value + "%"));
-    }
-  }
+  for (const auto& t : texts) w.Text(t.column, *t.value, !exact);  // wildcards literal
   for (const auto& b : bounds) {
     if (!b.value->empty()) w.And(b.condition, dal::Args(*b.value));
   }
