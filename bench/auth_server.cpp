@@ -18,54 +18,21 @@
 #include "app/middleware/cors.h"
 #include "app/router/router.h"
 #include "app/token/token.h"
-#include "bench_support.h"
 #include "common/types/redis-key/redis_key.h"
 #include "config/config.h"
 #include "framework/dal/db.h"
 #include "framework/dal/redis.h"
 #include "framework/response/response.h"
 #include "framework/web/app_engine.h"
+#include "server_support.h"
 
 int main() {
   using namespace kv;
-  const int mysqlPort = bench::EnvPort("KV_TEST_MYSQL_PORT");
-  const int redisPort = bench::EnvPort("KV_TEST_REDIS_PORT");
-  const std::string db = bench::FreshSchema(mysqlPort);
+  bench::SetUpStores("kvbench");
 
   auto& cfg = config::Data;
-  cfg.kvsoft.name = "kvbench" + std::to_string(getpid());
-  cfg.server.mode = "release";
-  cfg.token.header = "Authorization";
-  cfg.token.secret = "bench-secret-" + std::to_string(getpid());
-  cfg.token.expireTime = 120;  // far from the renewal threshold
-  rediskey::Build(cfg.kvsoft.name);
-
-  dal::ConnOptions co;
-  co.host = "127.0.0.1";
-  co.port = mysqlPort;
-  co.user = "root";
-  co.database = db;
-  dal::PoolOptions po;
-  po.maxOpen = 100;
-  po.maxIdle = 100;
-  dal::SetDB(std::make_unique<dal::Db>(co, po));
-  dal::RedisOptions ro;
-  ro.port = redisPort;
-  ro.poolSize = 128;
-  dal::SetRedis(std::make_unique<dal::RedisClient>(ro));
-
-  dto::system::UserTokenResponse admin;
-  admin.UserId = 1;
-  admin.UserName = "admin";
-  admin.NickName = "管理员";
-  admin.Status = "0";
-  admin.Ipaddr = "127.0.0.1";
-  auto claims = token::GetClaims();
-  auto tok = claims ? token::GenerateToken(*claims.value, admin) : token::Result<std::string>{};
-  if (!tok) {
-    std::cerr << "cannot create the session: " << tok.error << "\n";
-    return 1;
-  }
+  std::string token = bench::AdminSession("kvbench");
+  if (token.empty()) return 1;
 
   auto engine = web::BuildEngine(cfg, [](web::Engine& e) {
     router::Register(e);
@@ -85,6 +52,6 @@ int main() {
     std::cerr << "cannot bind\n";
     return 1;
   }
-  std::cout << "PORT=" << port << " TOKEN=" << *tok.value << std::endl;
+  std::cout << "PORT=" << port << " TOKEN=" << token << std::endl;
   return engine->Serve() ? 0 : 1;
 }

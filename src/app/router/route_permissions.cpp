@@ -121,6 +121,11 @@ const std::vector<RoutePermission>& RoutePermissions() {
       {"DELETE", "/rsda/baseinfo/resign/:infoId", "files:baseinfo:lizhiinfo_delete", "", Action},
       {"POST", "/rsda/baseinfo/importData", "files:baseinfo:import", "", Action},
       {"POST", "/rsda/baseinfo/export", "files:baseinfo:export", "", TemplateExport},
+      // The two histories: their lists and exports.
+      {"GET", "/rsda/baseinfo/listTransferInfo", "files:baseinfo:diaodonginfo", "", Action},
+      {"POST", "/rsda/baseinfo/exportTransfer", "files:baseinfo:diaodonginfo", "", Action},
+      {"GET", "/rsda/baseinfo/listResignInfo", "files:baseinfo:lizhiInfo", "", Action},
+      {"POST", "/rsda/baseinfo/exportResign", "files:baseinfo:lizhiInfo", "", Action},
       // The record kinds kept per person: add, edit, delete, import, export.
       {"POST", "/rsda/training/addTraining", "files:training:add", "", Action},
       {"PUT", "/rsda/training/updateTraining", "files:training:edit", "", Action},

@@ -2,6 +2,7 @@
 // Base64 in the two alphabets the server hands out: the standard one with padding (pictures
 // in JSON) and the URL-safe one without padding (token segments).
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@ namespace kv::base64 {
 
 // Standard alphabet, padded with "=".
 std::string Encode(std::string_view bytes);
+
+// Reads the standard alphabet with its padding: a length that is a multiple of 4, "=" only at
+// the end. nullopt otherwise, with *badByte (when given) the offset of the first byte in error.
+std::optional<std::string> Decode(std::string_view text, std::size_t* badByte = nullptr);
 
 // URL-safe alphabet ("-" and "_"), no padding.
 std::string EncodeUrl(std::string_view bytes);

@@ -14,25 +14,33 @@ namespace kv::upload {
 
 namespace {
 constexpr std::string_view kStoredPrefix = "/upFiles/";
+
+// The stored path below the upload folder.
+std::string_view Relative(std::string_view stored) {
+  if (stored.substr(0, kStoredPrefix.size()) == kStoredPrefix) stored.remove_prefix(kStoredPrefix.size());
+  return stored;
+}
 }  // namespace
 
 std::string StoredFilePath(const std::string& storedPath) {
-  std::string_view rest = storedPath;
-  if (rest.substr(0, kStoredPrefix.size()) == kStoredPrefix) rest.remove_prefix(kStoredPrefix.size());
   const std::string& folder = config::Data.kvsoft.upFilesPath;
   if (folder.empty()) return "";
-  return web::ResolveInside(folder, rest);
+  return web::ResolveInside(folder, Relative(storedPath));
 }
 
 std::string RemoveStoredFile(const std::string& storedPath) {
-  std::string real = StoredFilePath(storedPath);
-  if (real.empty()) return "删除文件失败: 非法的文件路径 " + storedPath;
+  return RemoveFileInside(config::Data.kvsoft.upFilesPath, Relative(storedPath));
+}
+
+std::string RemoveFileInside(const std::string& folder, std::string_view rel) {
+  std::string real = folder.empty() ? std::string() : web::ResolveInside(folder, rel);
+  if (real.empty()) return "删除文件失败: 非法的文件路径 " + std::string(rel);
   struct stat st{};
   if (::lstat(real.c_str(), &st) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return "";
     return std::string("删除文件失败: ") + std::strerror(errno);
   }
-  if (!S_ISREG(st.st_mode)) return "删除文件失败: 不是文件 " + storedPath;
+  if (!S_ISREG(st.st_mode)) return "删除文件失败: 不是文件 " + std::string(rel);
   if (::unlink(real.c_str()) != 0 && errno != ENOENT) {
     return std::string("删除文件失败: ") + std::strerror(errno);
   }

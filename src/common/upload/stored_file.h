@@ -3,6 +3,7 @@
 // read below the configured upload folder (upFilesPath) and never leads out of it.
 
 #include <string>
+#include <string_view>
 
 namespace kv::upload {
 
@@ -14,5 +15,8 @@ std::string StoredFilePath(const std::string& storedPath);
 // outside the upload folder or naming anything but a regular file removes nothing and fails.
 // Returns "" on success, else the failure's text ("删除文件失败: ..." for a refused removal).
 std::string RemoveStoredFile(const std::string& storedPath);
+
+// The same rule for a path relative to another folder (the person folder of the photos).
+std::string RemoveFileInside(const std::string& folder, std::string_view rel);
 
 }  // namespace kv::upload

@@ -11,6 +11,30 @@ struct BaseInfoController {
   static void List(web::Context& c);
   static void Detail(web::Context& c);
   static void GetPeapleByBid(web::Context& c);
+  static void Create(web::Context& c);
+  static void Update(web::Context& c);
+  static void Remove(web::Context& c);
+  static void InfoAvatar(web::Context& c);
+  static void EmptyAvatar(web::Context& c);
+  static void BatchUpdateGongling(web::Context& c);
+  static void BatchUpdateBaseInfo(web::Context& c);
+
+  // ---- tree, next number, spreadsheets, histories (baseinfo_history_controller.cpp) ---------
+  static void DeptTree(web::Context& c);
+  static void GetTree(web::Context& c);
+  static void GetBidAutoSet(web::Context& c);
+  static void Export(web::Context& c);
+  static void ImportData(web::Context& c);
+  static void Transfer(web::Context& c);
+  static void BatchTransfer(web::Context& c);
+  static void ListTransferInfo(web::Context& c);
+  static void DeleteTransferInfo(web::Context& c);
+  static void ExportTransfer(web::Context& c);
+  static void ResignInfo(web::Context& c);
+  static void BatchResignInfo(web::Context& c);
+  static void ListResignInfo(web::Context& c);
+  static void ExportResign(web::Context& c);
+  static void DeleteResignInfo(web::Context& c);
 };
 
 }  // namespace kv::controller::rsda

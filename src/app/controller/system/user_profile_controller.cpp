@@ -2,6 +2,7 @@
 // writes an operation-log row.
 
 #include "app/controller/handler_support.h"
+#include "app/controller/picture_upload.h"
 #include "app/controller/system/user_controller.h"
 #include "app/dto/system/user.h"
 #include "app/model/system/access_control.h"
@@ -9,8 +10,6 @@
 #include "app/service/system/role_service.h"
 #include "app/service/system/user_service.h"
 #include "common/password/password.h"
-#include "common/upload/upload.h"
-#include "config/config.h"
 #include "framework/dal/db.h"
 #include "framework/response/response.h"
 
@@ -23,47 +22,11 @@ namespace ds = dto::system;
 using service::system::RoleService;
 using service::system::UserService;
 
-constexpr const char* kErrBadType = "文件格式不合法";
-
-// Stores the form file `avatarfile` in the avatar folder and gives its path ("/upFiles/avatar/"
-// + stored name). A file is taken only when its content is a JPEG, PNG or SVG picture of the
-// kind its name says: a part's Content-Type alone is the client's word. On a refusal answers
-// it and returns false.
-bool SaveAvatar(web::Context& c, std::string* path) {
-  const auto* part = c.FormFile("avatarfile");
-  if (!part) {
-    Fail(c, web::kErrNoSuchFile);
-    return false;
-  }
-  auto up = upload::Upload::New(
-      "avatar", {upload::SetLimitType({"image/jpeg", "image/png", "image/svg+xml"})});
-  upload::File file = upload::FromFormFile(*part);
-  // The helper's own refusals (no domain, no content, no extension) come first, as it gives them.
-  std::size_t dot = file.FileName.rfind('.');
-  bool hasExtension = dot != std::string::npos && dot + 1 < file.FileName.size();
-  if (!config::Data.kvsoft.domain.empty() && !file.FileContent.empty() && hasExtension) {
-    std::string byName = service::system::AvatarKindOfName(file.FileName);
-    if (byName.empty() || service::system::AvatarKindOfContent(file.FileContent) != byName) {
-      Fail(c, kErrBadType);
-      return false;
-    }
-  }
-  up.SetFile(std::move(file));
-  upload::Result result;
-  std::string err;
-  if (!up.Save(&result, &err)) {
-    Fail(c, err);
-    return false;
-  }
-  *path = "/" + result.UrlPath + result.FileName;
-  return true;
-}
-
 }  // namespace
 
 void UserController::UserAvatar(web::Context& c) {
   std::string path;
-  if (!SaveAvatar(c, &path)) return;
+  if (!SavePictureUpload(c, "avatar", &path)) return;
   response::NewSuccess().SetData("imgUrl", path).Json(c);
 }
 
@@ -140,7 +103,7 @@ void UserController::UserProfileUpdatePwd(web::Context& c) {
 
 void UserController::UserProfileUpdateAvatar(web::Context& c) {
   std::string path;
-  if (!SaveAvatar(c, &path)) return;
+  if (!SavePictureUpload(c, "avatar", &path)) return;
   ds::SaveUser save;
   save.UserId = security::GetAuthUserId(c);
   // No user name: the file is named after the stored account, and the account keeps its name.

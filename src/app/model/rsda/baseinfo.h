@@ -112,7 +112,7 @@ struct BaseInfo {
       dal::Field{&BaseInfo::Gzjl, "gzjl", "gzjl"},
       dal::Field{&BaseInfo::Dah, "dah", "dah"},
       dal::Field{&BaseInfo::Avatar, "avatar", "avatar"},
-      dal::Field{&BaseInfo::Sflz, "sflz", "sflz"},
+      dal::Field{&BaseInfo::Sflz, "sflz", "sflz", dal::kNoUpdate},  // only resignations
       dal::Field{&BaseInfo::CreateBy, "create_by", "createBy"},
       dal::Field{&BaseInfo::CreateTime, "create_time", "createTime"},
       dal::Field{&BaseInfo::UpdateBy, "update_by", "updateBy"},

@@ -1,6 +1,12 @@
 #include "app/service/rsda/baseinfo_service.h"
 
+#include <string_view>
+
+#include "app/model/rsda/person_tables.h"
 #include "app/service/first_row.h"
+#include "app/service/rsda/baseinfo_photo.h"
+#include "common/excel/importer.h"
+#include "common/upload/stored_file.h"
 
 namespace kv::service::rsda {
 
@@ -115,6 +121,167 @@ BaseInfoListResponse BaseInfoService::GetBaseInfoById(std::int64_t id) {
   return FirstRowOrEmpty<BaseInfoListResponse>(
       DB, "SELECT " + dal::Meta<BaseInfoListResponse>::ColumnList() + " FROM baseinfo WHERE id = ?",
       dal::Args(id));
+}
+
+namespace {
+
+using model::rsda::BaseInfo;
+using model::rsda::kPersonTables;
+
+// The photo of a record being saved, normalised; "" or the failure's text.
+std::string NormalisePhoto(BaseInfo& rec, PhotoChange* photo) {
+  if (excel::TrimSpace(rec.Avatar).empty()) return "";
+  std::string err = ProcessImage(rec.Avatar, rec.Bid, photo);
+  if (err.empty()) rec.Avatar = photo->path;
+  return err;
+}
+
+// Runs the write; the photo change is undone when it throws and finished when it succeeds.
+template <typename Write>
+void WriteWithPhoto(dal::Db& db, const PhotoChange& photo, Write&& write) {
+  try {
+    write();
+  } catch (...) {
+    FinishPhotoChange(db, photo, false);
+    throw;
+  }
+  FinishPhotoChange(db, photo, true);
+}
+
+std::vector<std::int64_t> Ids(const std::vector<std::string>& texts) {
+  std::vector<std::int64_t> out;
+  out.reserve(texts.size());
+  for (const auto& t : texts) out.push_back(std::stoll(t));
+  return out;
+}
+
+// The first column of `SELECT column FROM table WHERE key IN (values)`; none for no values.
+template <typename V>
+std::vector<std::string> PluckIn(dal::Executor& ex, std::string_view column, std::string_view table,
+                                 std::string_view key, const std::vector<V>& values) {
+  if (values.empty()) return {};
+  dal::Params ps;
+  std::string in = dal::In(key, values, ps);
+  return dal::Pluck(ex, "SELECT " + std::string(column) + " FROM " + std::string(table) + " WHERE " + in, ps);
+}
+
+template <typename V>
+void DeleteIn(dal::Executor& ex, std::string_view table, std::string_view key,
+              const std::vector<V>& values) {
+  if (values.empty()) return;
+  dal::Params ps;
+  std::string in = dal::In(key, values, ps);
+  ex.Exec("DELETE FROM `" + std::string(table) + "` WHERE " + in, ps);
+}
+
+}  // namespace
+
+std::string BaseInfoService::Create(SaveBaseInfo req) {
+  BaseInfo rec = req;
+  if (GetBaseInfoByBid(rec.Bid).Id > 0) return "新增档案失败！该编号：" + rec.Bid + "已经存在！";
+  PhotoChange photo;
+  if (std::string err = NormalisePhoto(rec, &photo); !err.empty()) {
+    return "新增时处理头像失败: " + err;
+  }
+  WriteWithPhoto(DB, photo, [&] { CreateBaseInfo(rec); });
+  return "";
+}
+
+void BaseInfoService::CreateBaseInfo(const BaseInfo& rec) {
+  BaseInfo row = rec;
+  row.Id = 0;
+  row.Sflz = false;
+  dal::Tx tx = DB.Begin();
+  dal::Insert(tx, row);
+  tx.Commit();
+}
+
+std::string BaseInfoService::Update(UpdateBaseInfoRequest req) {
+  std::optional<BaseInfo> stored = dal::FindById<BaseInfo>(DB, req.Id);
+  if (!stored) return "record not found";
+  BaseInfo rec = req;
+  // The number check compares with the stored number, whatever `oldBID` says.
+  if (rec.Bid != stored->Bid && GetBaseInfoByBid(rec.Bid).Id > 0) {
+    return "修改的编号：" + rec.Bid + " 重复，该编号已经存在！";
+  }
+  PhotoChange photo;
+  if (std::string err = NormalisePhoto(rec, &photo); !err.empty()) {
+    return "修改时处理头像失败: " + err;
+  }
+  WriteWithPhoto(DB, photo, [&] { UpdateBaseInfo(rec, stored->Bid); });
+  return "";
+}
+
+void BaseInfoService::UpdateBaseInfo(const BaseInfo& rec, const std::string& oldBid) {
+  dal::Tx tx = DB.Begin();
+  dal::Update(tx, rec);  // every column but the key and sflz
+  if (rec.Bid != oldBid) {
+    for (std::string_view table : kPersonTables) {
+      tx.Exec("UPDATE `" + std::string(table) + "` SET bid = ? WHERE bid = ?",
+              dal::Args(rec.Bid, oldBid));
+    }
+  }
+  tx.Commit();
+}
+
+std::int64_t BaseInfoService::BatchCreateBaseInfo(std::vector<BaseInfo> records) {
+  dal::Tx tx = DB.Begin();
+  for (auto& r : records) {
+    r.Id = 0;
+    r.Sflz = false;
+    r.UpdateBy.clear();
+    r.UpdateTime = {};
+    dal::Insert(tx, r);
+  }
+  tx.Commit();
+  return static_cast<std::int64_t>(records.size());
+}
+
+std::string BaseInfoService::Remove(const std::vector<std::int64_t>& ids,
+                                    std::vector<std::string>* labels) {
+  for (std::int64_t id : ids) {
+    BaseInfo r = GetBaseInfoById(id);
+    if (r.Id > 0) labels->push_back("[" + r.Bid + "_" + r.Name + "]");
+  }
+  DeleteBaseInfo(ids);
+  return "";
+}
+
+void BaseInfoService::DeleteBaseInfo(const std::vector<std::int64_t>& ids) {
+  if (ids.empty()) return;
+  dal::Params ps;
+  std::string in = dal::In("id", ids, ps);
+  std::vector<BaseInfo> rows = dal::Find<BaseInfo>(DB, "WHERE " + in, ps);
+  std::vector<std::string> bids;
+  for (const auto& r : rows) bids.push_back(r.Bid);
+
+  std::vector<std::string> files;  // stored paths of attachments and pictures
+  dal::Tx tx = DB.Begin();
+  // Read inside the transaction: what is deleted is what is read.
+  std::vector<std::int64_t> contractIds = Ids(PluckIn(tx, "id", "contracts", "bid", bids));
+  std::vector<std::int64_t> certificateIds = Ids(PluckIn(tx, "id", "certificate", "bid", bids));
+  for (auto& f : PluckIn(tx, "file_path", "contract_attachments", "contract_id", contractIds)) {
+    files.push_back(std::move(f));
+  }
+  for (const char* pictures : {"certificate_picture", "leave_picture", "injury_picture"}) {
+    for (auto& f : PluckIn(tx, "pic_url", pictures, "bid", bids)) files.push_back(std::move(f));
+  }
+  for (std::string_view table : kPersonTables) DeleteIn(tx, table, "bid", bids);
+  DeleteIn(tx, "contract_renewals", "contract_id", contractIds);
+  DeleteIn(tx, "contract_terminations", "contract_id", contractIds);
+  DeleteIn(tx, "contract_attachments", "contract_id", contractIds);
+  DeleteIn(tx, "certificate_review", "c_id", certificateIds);
+  tx.Exec("DELETE FROM baseinfo WHERE " + in, ps);
+  tx.Commit();
+
+  for (const auto& r : rows) RemovePersonPhoto(DB, r.Avatar);
+  for (const auto& f : files) {
+    if (!f.empty()) upload::RemoveStoredFile(f);
+  }
+}
+
+void BaseInfoService::EmptyAvatar(const std::string& bid) {
+  DB.Exec("UPDATE baseinfo SET avatar = '' WHERE bid = ?", dal::Args(bid));
 }
 
 }  // namespace kv::service::rsda
