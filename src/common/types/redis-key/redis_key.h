@@ -1,0 +1,3 @@
+#pragma once
+// Moved to the configuration layer; this path keeps existing includes working.
+#include "config/redis_key.h"
