@@ -701,6 +701,18 @@ TEST(Executable, EndedSessionsStayEndedAcrossRestarts) {
     // loggedOut is ended by the second admin login (one session per user name), admin by its
     // logout, bob's by disabling bob; `used` is a consumed captcha answer.
     auto used = captcha();
+    // No automatic snapshots; and a snapshot taken anyway while the sessions and the answer
+    // are alive (as the default rules would, sooner or later) must not bring them back.
+    redisContext* r = redisConnect("127.0.0.1", cfg.redis.port);
+    ASSERT_TRUE(r && !r->err);
+    auto* reply = static_cast<redisReply*>(redisCommand(r, "CONFIG GET save"));
+    ASSERT_TRUE(reply && reply->type == REDIS_REPLY_ARRAY && reply->elements == 2);
+    EXPECT_STREQ(reply->element[1]->str, "") << "snapshots are off";
+    freeReplyObject(reply);
+    reply = static_cast<redisReply*>(redisCommand(r, "SAVE"));
+    EXPECT_TRUE(reply && reply->type == REDIS_REPLY_STATUS) << "a snapshot on disk";
+    if (reply) freeReplyObject(reply);
+    redisFree(r);
     EXPECT_EQ(login("bob", "wrong", used).value("msg", ""), "密码错误");
     nlohmann::json disable = {{"userId", 50}, {"status", "1"}};
     ASSERT_EQ(nlohmann::json::parse(client.Put("/api/system/user/changeStatus", auth(admin),
@@ -714,16 +726,6 @@ TEST(Executable, EndedSessionsStayEndedAcrossRestarts) {
     EXPECT_EQ(infoCode(admin), 401);
     EXPECT_EQ(infoCode(bob), 401);
     EXPECT_EQ(infoCode(loggedOut), 401);
-    // Give a snapshot every chance to be written before the stop.
-    redisContext* r = redisConnect("127.0.0.1", cfg.redis.port);
-    if (r && !r->err) {
-      auto* reply = static_cast<redisReply*>(redisCommand(r, "CONFIG GET save"));
-      if (reply && reply->type == REDIS_REPLY_ARRAY && reply->elements == 2) {
-        EXPECT_STREQ(reply->element[1]->str, "") << "snapshots are off";
-      }
-      if (reply) freeReplyObject(reply);
-    }
-    if (r) redisFree(r);
 
     std::vector<pid_t> children = ChildrenOf(rt.pid(), d);
     ASSERT_EQ(children.size(), 2u) << rt.Log();
