@@ -484,6 +484,26 @@ std::optional<int> RunLogged(const std::vector<std::string>& argv,
   return std::nullopt;
 }
 
+// scripts/setup-runtime.sh laying out `d` for these ports (output in d/setup.log); its status.
+std::optional<int> RunSetup(const std::string& d, const Ports& ports) {
+  return RunLogged({"/bin/bash", std::string(KV_SOURCE_DIR) + "/scripts/setup-runtime.sh", KVRSDA_EXE},
+                   {"RUNTIME=" + d, "HTTP_PORT=" + std::to_string(ports.http),
+                    "MYSQL_PORT=" + std::to_string(ports.mysql),
+                    "REDIS_PORT=" + std::to_string(ports.redis)},
+                   d + "/setup.log", 180s);
+}
+
+// The runtime's own database, as application.yaml names it.
+kv::dal::ConnOptions RuntimeDb(const kv::config::Config& cfg) {
+  kv::dal::ConnOptions co;
+  co.host = "127.0.0.1";
+  co.port = cfg.mysql.port;
+  co.user = cfg.mysql.username;
+  co.password = cfg.mysql.password;
+  co.database = cfg.mysql.database;
+  return co;
+}
+
 unsigned Mode(const std::string& path) {
   return static_cast<unsigned>(fs::status(path).permissions()) & 0777u;
 }
@@ -496,11 +516,7 @@ TEST(Executable, MakeRunSetUpServesAndStops) {
   const std::string d = rt.dir();
 
   // 1. The set-up script.
-  auto st = RunLogged({"/bin/bash", std::string(KV_SOURCE_DIR) + "/scripts/setup-runtime.sh", KVRSDA_EXE},
-                      {"RUNTIME=" + d, "HTTP_PORT=" + std::to_string(ports.http),
-                       "MYSQL_PORT=" + std::to_string(ports.mysql),
-                       "REDIS_PORT=" + std::to_string(ports.redis)},
-                      d + "/setup.log", 180s);
+  auto st = RunSetup(d, ports);
   ASSERT_TRUE(st.has_value()) << "set-up did not finish\n" << ReadFile(d + "/setup.log");
   ASSERT_EQ(ExitCode(*st), 0) << ReadFile(d + "/setup.log");
 
@@ -547,12 +563,7 @@ TEST(Executable, MakeRunSetUpServesAndStops) {
 
   {
     // Only a bcrypt hash of the printed password is stored.
-    kv::dal::ConnOptions co;
-    co.host = "127.0.0.1";
-    co.port = cfg.mysql.port;
-    co.user = cfg.mysql.username;
-    co.password = cfg.mysql.password;
-    co.database = cfg.mysql.database;
+    kv::dal::ConnOptions co = RuntimeDb(cfg);
     kv::dal::Db db(co, {});
     auto rows = db.Query("SELECT * FROM sys_user WHERE user_id = 1");
     ASSERT_EQ(rows.size(), 1u);
@@ -600,11 +611,7 @@ TEST(Executable, EndedSessionsStayEndedAcrossRestarts) {
   Ports ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()};
   Runtime rt(ports, "kvrst", false);
   const std::string d = rt.dir();
-  auto st = RunLogged({"/bin/bash", std::string(KV_SOURCE_DIR) + "/scripts/setup-runtime.sh", KVRSDA_EXE},
-                      {"RUNTIME=" + d, "HTTP_PORT=" + std::to_string(ports.http),
-                       "MYSQL_PORT=" + std::to_string(ports.mysql),
-                       "REDIS_PORT=" + std::to_string(ports.redis)},
-                      d + "/setup.log", 180s);
+  auto st = RunSetup(d, ports);
   ASSERT_TRUE(st.has_value() && ExitCode(*st) == 0) << ReadFile(d + "/setup.log");
   kv::config::Config cfg = kv::config::Parse(ReadFile(d + "/application.yaml"));
   EXPECT_EQ(cfg.kvsoft.domain, "localhost:" + std::to_string(ports.http));
@@ -613,12 +620,7 @@ TEST(Executable, EndedSessionsStayEndedAcrossRestarts) {
 
   // A second user, bob, straight into the database.
   {
-    kv::dal::ConnOptions co;
-    co.host = "127.0.0.1";
-    co.port = cfg.mysql.port;
-    co.user = cfg.mysql.username;
-    co.password = cfg.mysql.password;
-    co.database = cfg.mysql.database;
+    kv::dal::ConnOptions co = RuntimeDb(cfg);
     rt.Start(true, "3000");
     ASSERT_TRUE(rt.WaitForLine("服务启动成功，正在监听 :" + std::to_string(ports.http), 60s))
         << rt.Log();
@@ -752,12 +754,7 @@ TEST(Executable, EndedSessionsStayEndedAcrossRestarts) {
     EXPECT_EQ(infoCode(loggedOut), 401);
     EXPECT_EQ(login("admin", adminPw, used).value("msg", ""), "验证码错误");
     // Bob is enabled again for the next round.
-    kv::dal::ConnOptions co;
-    co.host = "127.0.0.1";
-    co.port = cfg.mysql.port;
-    co.user = cfg.mysql.username;
-    co.password = cfg.mysql.password;
-    co.database = cfg.mysql.database;
+    kv::dal::ConnOptions co = RuntimeDb(cfg);
     kv::dal::Db db(co, {});
     db.Exec("UPDATE sys_user SET status = '0' WHERE user_id = 50");
   }
