@@ -410,11 +410,13 @@ void Engine::ReadBodyAndDispatch(const httplib::Request& req, httplib::Response&
     tooLarge = declared.size() > 18 || std::strtoull(declared.c_str(), nullptr, 10) > maxBytes;
   }
   std::size_t seen = 0;
+  // A method no route has gets the 404 whatever its body says: the body is read and dropped.
+  const bool drop = !tlsForeignMethod.empty();
   // Counts every byte; keeps them only while the total stays within the cap.
   auto keep = [&](std::string& into, const char* data, std::size_t n) {
     seen += n;
     if (seen > maxBytes) tooLarge = true;
-    if (!tooLarge) into.append(data, n);
+    if (!tooLarge && !drop) into.append(data, n);
     return true;
   };
   bool complete;
