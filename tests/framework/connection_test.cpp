@@ -102,7 +102,7 @@ std::string Body(const std::string& answer) {
   return p == std::string::npos ? "" : answer.substr(p + 4);
 }
 
-class Wire_ : public kvtest::ServerTest {
+class WireTest : public kvtest::ServerTest {
  protected:
   static void SetUpTestSuite() {
     kvtest::Env::Get();
@@ -114,7 +114,7 @@ class Wire_ : public kvtest::ServerTest {
 
 // RFC 9112 6.3: a request that declares neither a length nor chunked coding has an empty body,
 // and reaches its handler at once instead of waiting for a body that never comes.
-TEST_F(Wire_, RequestWithoutDeclaredBodyReachesItsHandler) {
+TEST_F(WireTest, RequestWithoutDeclaredBodyReachesItsHandler) {
   const std::string token = kvtest::TokenFor(1, "admin");
   auto info = [&] {
     auto r = app_->Client().Get("/api/getInfo", kvtest::AuthHeaders(token));
@@ -143,7 +143,7 @@ TEST_F(Wire_, RequestWithoutDeclaredBodyReachesItsHandler) {
 // Methods are matched exactly: HEAD, PATCH and methods httplib has never heard of get the
 // engine's 404 on /api paths, the connection stays usable, OPTIONS keeps its 204, and the
 // upload files still answer HEAD.
-TEST_F(Wire_, MethodsTheTableDoesNotNameAnswer404) {
+TEST_F(WireTest, MethodsTheTableDoesNotNameAnswer404) {
   struct Case {
     std::string request;
     std::string status;
@@ -180,7 +180,7 @@ TEST_F(Wire_, MethodsTheTableDoesNotNameAnswer404) {
 // 300 connections from one address that send a header line per second neither hold every
 // worker nor delay another client: the address may hold only so many connections, and a head
 // that takes too long ends its connection.
-TEST_F(Wire_, TricklingClientsDoNotStallOthers) {
+TEST_F(WireTest, TricklingClientsDoNotStallOthers) {
   std::vector<Wire> slow;
   for (int i = 0; i < 300; ++i) {
     slow.emplace_back(Port());
