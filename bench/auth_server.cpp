@@ -46,7 +46,7 @@ int main() {
                  c.JSON(200, {{"redis", dal::Redis().CommandCount()},
                               {"sql", dal::DB().StatementCount()}});
                }});
-  });
+  }, {middleware::Cors});
   int port = engine->BindAnyPort("127.0.0.1");
   if (port <= 0) {
     std::cerr << "cannot bind\n";

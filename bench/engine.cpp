@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     auto api = e.NewGroup("/api");
     api.Use(kv::middleware::Cors);
     api.GET("/ping", {[](kv::web::Context& c) { kv::response::NewSuccess().Json(c); }});
-  });
+  }, {kv::middleware::Cors});
   if (!engine->Bind("127.0.0.1", port)) return 1;
   engine->Serve();
   return 0;

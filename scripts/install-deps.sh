@@ -5,7 +5,7 @@ set -euo pipefail
 
 PKGS=(g++ cmake make pkg-config libcpp-httplib-dev libmariadb-dev libhiredis-dev
   libxlsxwriter-dev libzip-dev zipcmp zipmerge ziptool libpugixml-dev libexpat1-dev
-  libyaml-cpp-dev nlohmann-json3-dev libjwt-dev libgd-dev fonts-dejavu-core uuid-dev
+  libyaml-cpp-dev nlohmann-json3-dev libjwt-dev libssl-dev libgd-dev fonts-dejavu-core uuid-dev
   libcrypt-dev libcurl4-openssl-dev libspdlog-dev libfmt-dev libboost-dev libgtest-dev
   libgmock-dev mariadb-server mariadb-client redis-server wrk python3-openpyxl
   ca-certificates curl openssl)

@@ -104,7 +104,7 @@ kvsoft:
   name: kvrsda
   version: 1.0.0
   copyright: ""
-  domain: ""
+  domain: "localhost:$HTTP_PORT"
   ssl: false
   upFilesPath: upFiles/
   tempPath: temp/
@@ -252,6 +252,7 @@ bind 127.0.0.1
 protected-mode yes
 dir $RD
 logfile $RD/redis.log
+save ""
 appendonly no
 EOF
   say "wrote $RD/redis.conf"

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "common/types/redis-key/redis_key.h"
-#include "common/utils/console_log.h"
+#include "config/redis_key.h"
+#include "platform/console_log.h"
 
 namespace kv::config {
 
@@ -112,6 +112,8 @@ Config Parse(const std::string& yamlText) {
       Read(s["host"], c.server.host);
       Read(s["port"], c.server.port);
       Read(s["mode"], c.server.mode);
+      Read(s["maxConnsPerClient"], c.server.maxConnsPerClient);
+      Read(s["trustedProxies"], c.server.trustedProxies);
     }
     if (auto m = Section(root, "mysql")) {
       Read(m["host"], c.mysql.host);

@@ -16,6 +16,12 @@ struct Server {
   std::string host;
   int port = 0;
   std::string mode;
+  // Connections one client address may hold at once (optional key `maxConnsPerClient`; 0 or
+  // less: no cap). A browser opens six; this leaves room for several behind one address.
+  int maxConnsPerClient = 64;
+  // Peers whose X-Forwarded-For / X-Real-IP are believed (optional key `trustedProxies`;
+  // absent: the loopback addresses).
+  std::vector<std::string> trustedProxies = {"127.0.0.1", "::1"};
 };
 
 struct Mysql {

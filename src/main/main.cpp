@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "app/middleware/cors.h"
 #include "app/router/router.h"
 #include "app/service/database/auto_backup.h"
 #include "common/utils/console_log.h"
@@ -101,7 +102,7 @@ int main() {
 
   std::unique_ptr<web::Engine> engine;
   try {
-    engine = web::BuildEngine(cfg, router::Register);
+    engine = web::BuildEngine(cfg, router::Register, {middleware::Cors});
   } catch (const std::exception& e) {
     console::Print(e.what());
     Exit(2);

@@ -1,6 +1,6 @@
 #include "platform/host.h"
 
-#include "common/utils/console_log.h"
+#include "platform/console_log.h"
 #include "platform/process.h"
 
 namespace kv::platform {

@@ -1,10 +1,11 @@
 #include "platform/private_servers.h"
 
+#include <cctype>
 #include <filesystem>
 #include <thread>
 
-#include "common/utils/console_log.h"
-#include "framework/dal/mysql_ini.h"
+#include "platform/console_log.h"
+#include "platform/mysql_ini.h"
 #include "platform/net.h"
 #include "platform/paths.h"
 
@@ -35,6 +36,36 @@ struct Server {
   int port;
 };
 
+std::string Unquote(std::string v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    return v.substr(1, v.size() - 2);
+  return v;
+}
+
+// The last `dir` and `dbfilename` of a Redis configuration file; Redis takes the last one too.
+void ReadSnapshotPlace(const std::string& conf, std::string& dir, std::string& file) {
+  std::string text;
+  if (!dal::ReadTextFile(conf, text).empty()) return;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    std::size_t b = line.find_first_not_of(" \t");
+    if (b == std::string::npos || line[b] == '#') continue;
+    std::size_t e = line.find_last_not_of(" \t\r");
+    line = line.substr(b, e - b + 1);
+    std::size_t sp = line.find_first_of(" \t");
+    if (sp == std::string::npos) continue;
+    std::string key = line.substr(0, sp);
+    for (auto& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    std::string value = Unquote(line.substr(line.find_first_not_of(" \t", sp)));
+    if (key == "dir") dir = value;
+    if (key == "dbfilename") file = value;
+  }
+}
+
 void StartServer(const Server& s, ProcessRunner& runner, const std::function<bool(int)>& portOpen) {
   if (!Exists(s.programPath)) {
     console::Printf("  [%s] 未找到 %s，已跳过（请确认 %s 目录完整）", s.tag, s.program, s.folder);
@@ -46,7 +77,9 @@ void StartServer(const Server& s, ProcessRunner& runner, const std::function<boo
   }
   StartOptions opts;
   opts.record = true;
-  StartResult r = runner.Start({s.programPath, s.argument}, opts);
+  std::vector<std::string> argv = {s.programPath, s.argument};
+  if (std::string(s.tag) == "Redis") argv = PrivateRedisCommand(s.programPath, s.argument, "");
+  StartResult r = runner.Start(argv, opts);
   if (!r.ok()) {
     console::Printf("  [%s] 启动失败：%s（若已运行可忽略）\n", s.tag, r.error.c_str());
     return;
@@ -80,6 +113,17 @@ void PrepareMyIni(const std::string& base) {
   if (std::string err = dal::WriteTextFile(iniPath, text, 0644); !err.empty()) {
     console::Printf("写入 my.ini 失败（MySQL 可能无法启动）：%s", err.c_str());
   }
+}
+
+std::vector<std::string> PrivateRedisCommand(const std::string& program, const std::string& conf,
+                                             const std::string& workDir) {
+  std::string dir = ".", file = "dump.rdb";
+  ReadSnapshotPlace(conf, dir, file);
+  fs::path base = workDir.empty() ? fs::current_path() : fs::path(workDir);
+  fs::path dump = fs::path(dir).is_absolute() ? fs::path(dir) : base / dir;
+  std::error_code ec;
+  fs::remove(dump / file, ec);
+  return {program, conf, "--save", "", "--appendonly", "no"};
 }
 
 bool IsPortOpen(int port) { return CanConnect("127.0.0.1", port, std::chrono::milliseconds(500)); }

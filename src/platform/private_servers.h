@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -23,6 +24,15 @@ std::string DependencyBase(const std::optional<std::string>& exePath,
 // start) to the carried folder and its "data" subfolder, and writes the file back. Failures are
 // console lines.
 void PrepareMyIni(const std::string& base);
+
+// The command line of a private Redis: the program, its configuration file, then settings that
+// keep nothing on disk whatever the file says. Redis holds only passing state here (sessions,
+// captcha answers, lock-out counters), so a snapshot reloaded at the next start would bring back
+// ended sessions and used answers. The snapshot file the configuration names (its `dir`, taken
+// from `workDir` when relative, and `dbfilename`) is removed, so a dump left by an earlier run
+// is never loaded.
+std::vector<std::string> PrivateRedisCommand(const std::string& program, const std::string& conf,
+                                             const std::string& workDir);
 
 // True when a TCP connection to 127.0.0.1:port succeeds within 500 milliseconds.
 bool IsPortOpen(int port);

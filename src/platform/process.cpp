@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -101,8 +102,14 @@ Spawner& TheSpawner() {
 
 struct Recorded {
   pid_t pid;
-  bool exited;
+  bool exited;  // ended; its pid is still held until it has been reaped
+  bool reaped;
 };
+
+std::condition_variable& ChildReaped() {
+  static auto* cv = new std::condition_variable;
+  return *cv;
+}
 
 std::mutex& ChildLock() {
   static std::mutex* m = new std::mutex;
@@ -128,6 +135,13 @@ void Reap(pid_t pid) {
   }
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
+  {
+    std::lock_guard<std::mutex> g(ChildLock());
+    for (auto& c : ChildList()) {
+      if (c.pid == pid) c.reaped = true;
+    }
+  }
+  ChildReaped().notify_all();
 }
 
 // ---- fork and exec ------------------------------------------------------------------------
@@ -365,7 +379,7 @@ class SystemProcessRunner : public ProcessRunner {
       if (pid > 0) {
         if (opts.record) {
           std::lock_guard<std::mutex> g(ChildLock());
-          ChildList().push_back({pid, false});
+          ChildList().push_back({pid, false, false});
         }
         try {
           std::thread(Reap, pid).detach();
@@ -390,13 +404,28 @@ ProcessRunner& SystemRunner() {
 
 bool StartSpawner(std::string* error) { return TheSpawner().Ensure(error); }
 
-void ShutdownChildren() {
-  std::lock_guard<std::mutex> g(ChildLock());
-  for (const auto& c : ChildList()) {
-    if (c.exited) continue;
-    // The child leads its own process group; ending the group also ends what it started.
-    if (kill(-c.pid, SIGKILL) != 0) kill(c.pid, SIGKILL);
-  }
+void ShutdownChildren() { ShutdownChildrenWithin(std::chrono::seconds(30)); }
+
+void ShutdownChildrenWithin(std::chrono::milliseconds grace) {
+  std::unique_lock<std::mutex> lk(ChildLock());
+  // The child leads its own process group; signalling the group also reaches what it started.
+  auto signalAll = [](int sig) {
+    for (const auto& c : ChildList()) {
+      if (c.exited) continue;
+      if (kill(-c.pid, sig) != 0) kill(c.pid, sig);
+    }
+  };
+  auto allReaped = [] {
+    for (const auto& c : ChildList())
+      if (!c.reaped) return false;
+    return true;
+  };
+  // A database stopped by SIGTERM writes its buffers and needs no crash recovery at its next
+  // start; one that does not end within the grace time is killed.
+  signalAll(SIGTERM);
+  if (ChildReaped().wait_for(lk, grace, allReaped)) return;
+  signalAll(SIGKILL);
+  ChildReaped().wait_for(lk, std::chrono::seconds(5), allReaped);
 }
 
 std::vector<ChildEntry> RecordedChildren() {

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,12 @@ ProcessRunner& SystemRunner();
 // `error`) when the thread cannot be created.
 bool StartSpawner(std::string* error = nullptr);
 
-// Ends every recorded child (and its process group) with SIGKILL; children that have already
-// ended are skipped and every failure is ignored. Returns once all have been signalled.
+// Ends every recorded child (and its process group): SIGTERM, then SIGKILL to those still
+// running after `grace` (30 seconds without an argument). Children that have already ended are
+// skipped and every failure is ignored. Returns once every child has been reaped (or, after the
+// SIGKILL, at most 5 seconds later).
 void ShutdownChildren();
+void ShutdownChildrenWithin(std::chrono::milliseconds grace);
 
 // The recorded children in start order, with whether each is still running.
 struct ChildEntry {

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "common/utils/text.h"
+#include "platform/text.h"
 
 namespace kv::platform {
 

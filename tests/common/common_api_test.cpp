@@ -2,6 +2,10 @@
 // the path rule on the three file routes, the backup dumps, the permission query beside the
 // route guard, the location lookup, the help document and the inbox count.
 
+#include <unistd.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -174,12 +178,55 @@ TEST_F(CommonApi, FileRoutesApplyThePathRule) {
   }
 }
 
+// RFC 6266 names: the quoted name with quotes escaped, and the exact UTF-8 name percent-encoded,
+// so that a quote, a semicolon or Chinese characters reach the browser as they are.
+TEST_F(CommonApi, DownloadNamesSurviveQuotesSemicolonsAndChinese) {
+  const std::string name = "季度\"报表\"; v2.txt";
+  Write(work_ / "upFiles/person" / name, "q");
+  // Read off the wire: httplib's client decodes %XX in header values, a browser does not.
+  std::string target = "/api/common/download?" +
+                       httplib::detail::params_to_query_str({{"filename", "/upFiles/person/" + name}});
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(app_->port()));
+  inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  std::string req = "GET " + target + " HTTP/1.1\r\nHost: x\r\nConnection: close\r\n"
+                    "Authorization: Bearer " + clerk_ + "\r\n\r\n";
+  ASSERT_EQ(::send(fd, req.data(), req.size(), 0), static_cast<ssize_t>(req.size()));
+  std::string raw;
+  char buf[4096];
+  for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) raw.append(buf, static_cast<std::size_t>(n));
+  ::close(fd);
+  ASSERT_EQ(raw.rfind("HTTP/1.1 200", 0), 0u) << raw.substr(0, 200);
+  const std::string key = "Content-Disposition: ";
+  auto at = raw.find(key);
+  ASSERT_NE(at, std::string::npos);
+  const std::string cd = raw.substr(at + key.size(), raw.find("\r\n", at) - at - key.size());
+  EXPECT_EQ(cd, "attachment; filename=\"季度\\\"报表\\\"; v2.txt\"; "
+                "filename*=UTF-8''%E5%AD%A3%E5%BA%A6%22%E6%8A%A5%E8%A1%A8%22%3B%20v2.txt");
+  // Decoding the extended value gives the name back byte for byte.
+  std::string ext = cd.substr(cd.find("filename*=UTF-8''") + 17), decoded;
+  for (std::size_t i = 0; i < ext.size(); ++i) {
+    if (ext[i] == '%' && i + 2 < ext.size()) {
+      decoded += static_cast<char>(std::stoi(ext.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      decoded += ext[i];
+    }
+  }
+  EXPECT_EQ(decoded, name);
+  fs::remove(work_ / "upFiles/person" / name);
+}
+
 TEST_F(CommonApi, DownloadSendsTheFileAsAnAttachment) {
   auto res = Call("GET", "/api/common/download", "/upFiles/person/a.jpg", clerk_);
   ASSERT_TRUE(res);
   EXPECT_EQ(res->status, 200);
   EXPECT_EQ(res->body, "abcdef");
-  EXPECT_EQ(res->get_header_value("Content-Disposition"), "attachment; filename=a.jpg");
+  EXPECT_EQ(res->get_header_value("Content-Disposition"),
+            "attachment; filename=\"a.jpg\"; filename*=UTF-8''a.jpg");
   EXPECT_EQ(res->get_header_value("Content-Transfer-Encoding"), "binary");
   EXPECT_EQ(res->get_header_value("Content-Length"), "6");
   std::string modified = res->get_header_value("Last-Modified");

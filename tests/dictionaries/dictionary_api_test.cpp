@@ -2,6 +2,8 @@
 // common ones). List and selections, detail, add, rename with its cascade into the personnel
 // records and the rollback of that cascade, delete, export and import.
 
+#include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -324,9 +326,9 @@ TYPED_TEST(DictionaryApi, ImportChecksHeaderAndRowsAndStoresNothingOnError) {
       {{{"A1", t}, {"A2", "汉族"}, {"A3", "  "}, {"A4", "新"}},
        failed + "2" + listed + "1、错误：第 2 行的" + t + " 汉族 已存在<br/>2、错误：第 3 行的 " + t +
            " 列数据为空！"},
-      // The second of two equal texts is refused as an add would refuse it.
+      // The second of two equal texts names the row it repeats.
       {{{"A1", t}, {"A2", "苗族"}, {"A3", "苗族"}},
-       failed + "1" + listed + "1、错误：第 3 行的" + t + " 苗族 已存在"},
+       failed + "1" + listed + "1、错误：第 3 行的" + t + " 苗族 与第 2 行重复！"},
       // Values outside column A make rows whose text is empty.
       {{{"A1", t}, {"B2", "甲"}, {"C3", "乙"}},
        failed + "2" + listed + "1、错误：第 2 行的 " + t + " 列数据为空！<br/>2、错误：第 3 行的 " + t +
@@ -352,6 +354,37 @@ TYPED_TEST(DictionaryApi, ImportChecksHeaderAndRowsAndStoresNothingOnError) {
   auto noFile = this->Upload(this->Path("/importData"), "x", "other");
   EXPECT_EQ(noFile["code"], 500);
   EXPECT_EQ(noFile["msg"], "http: no such file");
+  EXPECT_TRUE(this->TempFiles().empty());
+}
+
+// A workbook of a few bytes with one value in the sheet's last row: the blank rows before it
+// are each an error, but the reply lists only the first 100 (the count stays the true total)
+// and the import's memory stays small.
+TYPED_TEST(DictionaryApi, SparseSheetGivesABoundedReply) {
+  using C = TypeParam;
+  const std::string t = C::title;
+  const std::string book =
+      this->Workbook({{"A1", t}, {"A2", "甲"}, {"A1048576", "乙"}});
+  ASSERT_LT(book.size(), 8000u);
+  auto rssKb = [](const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+      if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::strlen(field)));
+    return 0L;
+  };
+  std::ofstream("/proc/self/clear_refs") << "5";  // restarts the peak (VmHWM) at the current size
+  const long before = rssKb("VmRSS:");
+  json reply = this->Upload(this->Path("/importData"), book);
+  const long peak = rssKb("VmHWM:");
+  const std::string msg = reply.value("msg", "");
+  EXPECT_LT(msg.size(), 32u * 1024) << "reply bytes";
+  EXPECT_EQ(msg.rfind("导入失败，共 1048573 条数据错误，错误如下：<br/>1、错误：第 3 行的 " + t, 0), 0u)
+      << msg.substr(0, 300);
+  EXPECT_NE(msg.find("<br/>100、错误：第 102 行的 "), std::string::npos);
+  EXPECT_EQ(msg.find("101、"), std::string::npos);
+  EXPECT_EQ(msg.substr(msg.size() - std::string("<br/>……").size()), "<br/>……");
+  EXPECT_LT(peak - before, 64L * 1024) << "kB above the size before the import";
   EXPECT_TRUE(this->TempFiles().empty());
 }
 

@@ -336,8 +336,10 @@ TEST(ExcelExporter, FileNameRule) {
   long long ms = std::stoll(name.substr(5));
   EXPECT_GE(ms, before);
   EXPECT_LT(ms, before + 5000);
-  EXPECT_EQ(AttachmentDisposition("user_1"), "attachment; filename=\"user_1.xlsx\"");
-  EXPECT_EQ(AttachmentDisposition("a\"b\r\nc"), "attachment; filename=\"a\\\"bc.xlsx\"");
+  EXPECT_EQ(AttachmentDisposition("user_1"),
+            "attachment; filename=\"user_1.xlsx\"; filename*=UTF-8''user_1.xlsx");
+  EXPECT_EQ(AttachmentDisposition("a\"b\r\nc"),
+            "attachment; filename=\"a\\\"bc.xlsx\"; filename*=UTF-8''a%22bc.xlsx");
 }
 
 // A bare engine on a loopback port with one export route.
@@ -386,7 +388,7 @@ TEST(ExcelExporter, DownloadOverHttp) {
   EXPECT_EQ(res->get_header_value("Content-Type"),
             "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
   EXPECT_EQ(res->get_header_value("Content-Disposition"),
-            "attachment; filename=\"probe_123.xlsx\"");
+            "attachment; filename=\"probe_123.xlsx\"; filename*=UTF-8''probe_123.xlsx");
   EXPECT_EQ(res->get_header_value_count("Access-Control-Expose-Headers"), 1u);
   EXPECT_EQ(res->get_header_value("Access-Control-Expose-Headers"), "Content-Disposition");
   Sheet s;

@@ -127,7 +127,8 @@ TEST_F(StartDependenciesTest, OnlyRedisCarriedStartsItAndStillWaits) {
   Run();
   ASSERT_EQ(runner_.started.size(), 1u);
   EXPECT_EQ(runner_.started[0],
-            (std::vector<std::string>{base_ + "/Redis/redis-server", base_ + "/Redis/redis.conf"}));
+            (std::vector<std::string>{base_ + "/Redis/redis-server", base_ + "/Redis/redis.conf",
+                                      "--save", "", "--appendonly", "no"}));
   EXPECT_TRUE(runner_.options[0].record);
   EXPECT_TRUE(runner_.options[0].workDir.empty()) << "inherits the program's working folder";
   EXPECT_EQ(slept_, (std::vector<std::chrono::milliseconds>{8000ms}));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <cerrno>
 #include <unistd.h>
 
 #include <chrono>
@@ -127,6 +128,35 @@ TEST(ProcessRunner, ShutdownChildrenEndsRecordedChildrenAndSkipsEndedOnes) {
   EXPECT_FALSE(Gone(unrecorded.pid));
   kill(unrecorded.pid, SIGKILL);
   EXPECT_TRUE(kvhost::Eventually([&] { return Gone(unrecorded.pid); }, 2s));
+}
+
+// A child is asked to stop first (a database then shuts down cleanly), killed only when it
+// outlives the grace time, and in both cases reaped before the call returns.
+TEST(ProcessRunner, ShutdownChildrenAsksFirstKillsLateOnesAndReapsBeforeReturning) {
+  std::string dir = kvhost::MakeTempDir("kvterm");
+  auto polite = SystemRunner().Start(
+      {"/bin/sh", "-c", "trap 'echo stopped > " + dir + "/polite; exit 0' TERM; "
+                        "while :; do sleep 0.05; done"},
+      Recorded());
+  auto stubborn = SystemRunner().Start(
+      {"/bin/sh", "-c", "trap '' TERM; echo ready > " + dir + "/stubborn; "
+                        "while :; do sleep 0.05; done"},
+      Recorded());
+  ASSERT_TRUE(polite.ok() && stubborn.ok());
+  ASSERT_TRUE(kvhost::Eventually(
+      [&] { return kvhost::ReadFile(dir + "/stubborn") == "ready\n"; }, 2s));
+  auto t0 = std::chrono::steady_clock::now();
+  kv::platform::ShutdownChildrenWithin(400ms);
+  auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_EQ(kvhost::ReadFile(dir + "/polite"), "stopped\n") << "SIGTERM came first";
+  EXPECT_GE(took, 400ms) << "the stubborn child was given its grace time";
+  EXPECT_LT(took, 5s);
+  for (pid_t pid : {polite.pid, stubborn.pid}) {
+    errno = 0;
+    EXPECT_EQ(kill(pid, 0), -1) << pid << " still exists (running or unreaped)";
+    EXPECT_EQ(errno, ESRCH);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ProcessRunner, DetachedChildRunsInItsOwnSessionOutsideTheProgram) {

@@ -132,16 +132,19 @@ TEST_F(Columns, RetitleReachesEveryModifiableNamesake) {
 }
 
 TEST_F(Columns, FixedTitlesStay) {
-  // The column itself is fixed: its other settings change, its title does not.
-  json r = admin_.Put("/api/system/custom", {{"id", 11},
-                                             {"fieldName", "contractNumber"},
-                                             {"isShow", false},
-                                             {"fWidth", 99},
-                                             {"indexId", 2},
-                                             {"align", "center"},
-                                             {"oldName", "合同编号"},
-                                             {"newName", "合同号"}});
-  ASSERT_EQ(r["code"], 200);
+  // A new title for a fixed column is refused by name, and nothing of the row changes nor is
+  // logged; the same request with its present title changes the other settings.
+  json edit = {{"id", 11},      {"fieldName", "contractNumber"}, {"isShow", false},
+               {"fWidth", 99},  {"indexId", 2},                  {"align", "center"},
+               {"oldName", "合同编号"}, {"newName", "合同号"}};
+  json r = admin_.Put("/api/system/custom", edit);
+  EXPECT_EQ(r["code"], 500);
+  EXPECT_EQ(r["msg"], "字段[合同编号]的显示名称不允许修改");
+  EXPECT_EQ(Text("SELECT CONCAT_WS(' ', f_name, is_show, f_width) FROM fieldshow WHERE id = 11"),
+            "合同编号 1 140");
+  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM sys_oper_log"), 0);
+  edit["newName"] = "合同编号";
+  ASSERT_EQ(admin_.Put("/api/system/custom", edit)["code"], 200);
   EXPECT_EQ(Text("SELECT CONCAT_WS(' ', f_name, is_show, f_width) FROM fieldshow WHERE id = 11"),
             "合同编号 0 99");
 

@@ -2,6 +2,7 @@
 // sessions and their renewal, the user's information and route tree, logout, the login log,
 // the permission guard and the group's chain.
 
+#include <atomic>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -346,6 +347,68 @@ TEST_F(SignIn, ConcurrentWrongPasswordsAreAllCounted) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(kv::dal::Redis().Get(rk::LoginPasswordErrorKey + "alice").value_or(""), "8");
+}
+
+// Parallel guesses: each attempt is counted before its password is checked, so a burst well
+// over the limit gets at most maxRetryCount password checks, and a right password sent with
+// the burst finds the name locked.
+TEST_F(SignIn, BurstOfGuessesChecksAtMostTheLimit) {
+  const int limit = kv::config::Data.user.password.maxRetryCount;
+  const int burst = limit + 10;
+  std::vector<std::pair<std::string, std::string>> caps;
+  for (int i = 0; i <= burst; ++i) caps.push_back(Captcha());
+  std::vector<std::string> msgs(burst + 1);
+  std::atomic<bool> go{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i <= burst; ++i) {
+    threads.emplace_back([&, i] {
+      // The last one carries the right password, sent once every guess is on its way.
+      json body = {{"username", "alice"},
+                   {"password", i == burst ? kPassword : "wrong"},
+                   {"code", caps[i].second},
+                   {"uuid", caps[i].first}};
+      while (!go) std::this_thread::yield();
+      if (i == burst) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      msgs[i] = kvtest::Json(Client().Post("/api/login", body.dump(), "application/json"))
+                    .value("msg", "");
+    });
+  }
+  go = true;
+  for (auto& t : threads) t.join();
+  const std::string locked = "密码错误次数超过限制，请10分钟后重试";
+  int checked = 0;
+  for (int i = 0; i < burst; ++i) {
+    if (msgs[i] == "密码错误") ++checked;
+    else EXPECT_EQ(msgs[i], locked) << i;
+  }
+  EXPECT_EQ(checked, limit);
+  EXPECT_EQ(msgs[burst], locked) << "the right password within the burst";
+  EXPECT_EQ(kv::dal::Redis().Get(rk::LoginPasswordErrorKey + "alice").value_or(""),
+            std::to_string(limit));
+}
+
+// A forwarding header from a peer that is no trusted proxy does not decide the recorded
+// address: the session, the user row and the login log keep the connection's own address.
+TEST_F(SignIn, ForwardedAddressFromAnUntrustedPeerIsIgnored) {
+  auto saved = kv::config::Data.server.trustedProxies;
+  for (const bool trusted : {false, true}) {
+    kv::config::Data.server.trustedProxies =
+        trusted ? std::vector<std::string>{"127.0.0.1"} : std::vector<std::string>{"10.1.1.1"};
+    const std::string want = trusted ? "203.0.113.9" : "127.0.0.1";
+    kv::dal::DB().Exec("TRUNCATE TABLE sys_logininfor");
+    auto [id, answer] = Captcha();
+    json body = {{"username", "alice"}, {"password", kPassword}, {"code", answer}, {"uuid", id}};
+    httplib::Headers h = {{"User-Agent", kChromeUa}, {"X-Forwarded-For", "203.0.113.9"}};
+    json j = kvtest::Json(Client().Post("/api/login", h, body.dump(), "application/json"));
+    ASSERT_EQ(j["code"], 200) << j.dump();
+    EXPECT_EQ(Session(j["token"])["ipaddr"], want) << trusted;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM sys_user WHERE user_name = 'alice' AND login_ip = '" +
+                    want + "'"),
+              1)
+        << trusted;
+    EXPECT_TRUE(WaitForRows("user_name = 'alice' AND ipaddr = '" + want + "'", 1)) << trusted;
+  }
+  kv::config::Data.server.trustedProxies = saved;
 }
 
 TEST_F(SignIn, ZeroRetriesLocksEveryLogin) {

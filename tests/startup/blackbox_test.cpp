@@ -25,6 +25,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <hiredis/hiredis.h>
+
 #include "common/password/password.h"
 #include "config/config.h"
 #include "framework/dal/db.h"
@@ -112,6 +114,8 @@ class Runtime {
     envp.push_back(nullptr);
     std::string exe = dir_ + "/kvrsda";
     std::string err = dir_ + "/stderr.log";
+    exited_ = false;
+    WriteFile(err, "");  // a restart must not find the lines of the run before
     pid_ = fork();
     if (pid_ == 0) {
       // Ends with the test binary, whatever ends it.
@@ -480,6 +484,26 @@ std::optional<int> RunLogged(const std::vector<std::string>& argv,
   return std::nullopt;
 }
 
+// scripts/setup-runtime.sh laying out `d` for these ports (output in d/setup.log); its status.
+std::optional<int> RunSetup(const std::string& d, const Ports& ports) {
+  return RunLogged({"/bin/bash", std::string(KV_SOURCE_DIR) + "/scripts/setup-runtime.sh", KVRSDA_EXE},
+                   {"RUNTIME=" + d, "HTTP_PORT=" + std::to_string(ports.http),
+                    "MYSQL_PORT=" + std::to_string(ports.mysql),
+                    "REDIS_PORT=" + std::to_string(ports.redis)},
+                   d + "/setup.log", 180s);
+}
+
+// The runtime's own database, as application.yaml names it.
+kv::dal::ConnOptions RuntimeDb(const kv::config::Config& cfg) {
+  kv::dal::ConnOptions co;
+  co.host = "127.0.0.1";
+  co.port = cfg.mysql.port;
+  co.user = cfg.mysql.username;
+  co.password = cfg.mysql.password;
+  co.database = cfg.mysql.database;
+  return co;
+}
+
 unsigned Mode(const std::string& path) {
   return static_cast<unsigned>(fs::status(path).permissions()) & 0777u;
 }
@@ -492,11 +516,7 @@ TEST(Executable, MakeRunSetUpServesAndStops) {
   const std::string d = rt.dir();
 
   // 1. The set-up script.
-  auto st = RunLogged({"/bin/bash", std::string(KV_SOURCE_DIR) + "/scripts/setup-runtime.sh", KVRSDA_EXE},
-                      {"RUNTIME=" + d, "HTTP_PORT=" + std::to_string(ports.http),
-                       "MYSQL_PORT=" + std::to_string(ports.mysql),
-                       "REDIS_PORT=" + std::to_string(ports.redis)},
-                      d + "/setup.log", 180s);
+  auto st = RunSetup(d, ports);
   ASSERT_TRUE(st.has_value()) << "set-up did not finish\n" << ReadFile(d + "/setup.log");
   ASSERT_EQ(ExitCode(*st), 0) << ReadFile(d + "/setup.log");
 
@@ -543,12 +563,7 @@ TEST(Executable, MakeRunSetUpServesAndStops) {
 
   {
     // Only a bcrypt hash of the printed password is stored.
-    kv::dal::ConnOptions co;
-    co.host = "127.0.0.1";
-    co.port = cfg.mysql.port;
-    co.user = cfg.mysql.username;
-    co.password = cfg.mysql.password;
-    co.database = cfg.mysql.database;
+    kv::dal::ConnOptions co = RuntimeDb(cfg);
     kv::dal::Db db(co, {});
     auto rows = db.Query("SELECT * FROM sys_user WHERE user_id = 1");
     ASSERT_EQ(rows.size(), 1u);
@@ -586,6 +601,165 @@ TEST(Executable, MakeRunSetUpServesAndStops) {
       },
       2s))
       << "children still running";
+}
+
+// The runtime that `make run` sets up, stopped in each way the program can end and started
+// again: a session that was logged out or whose user was disabled, and a captcha answer that
+// was used, stay invalid (the private Redis keeps nothing on disk); SIGTERM stops the private
+// MariaDB cleanly; and an avatar upload works on the fresh configuration.
+TEST(Executable, EndedSessionsStayEndedAcrossRestarts) {
+  Ports ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()};
+  Runtime rt(ports, "kvrst", false);
+  const std::string d = rt.dir();
+  auto st = RunSetup(d, ports);
+  ASSERT_TRUE(st.has_value() && ExitCode(*st) == 0) << ReadFile(d + "/setup.log");
+  kv::config::Config cfg = kv::config::Parse(ReadFile(d + "/application.yaml"));
+  EXPECT_EQ(cfg.kvsoft.domain, "localhost:" + std::to_string(ports.http));
+  const std::string pwText = ReadFile(d + "/admin-password.txt");
+  const std::string adminPw = pwText.substr(6, pwText.find('\n', 6) - 6);
+
+  // A second user, bob, straight into the database.
+  {
+    kv::dal::ConnOptions co = RuntimeDb(cfg);
+    rt.Start(true, "3000");
+    ASSERT_TRUE(rt.WaitForLine("服务启动成功，正在监听 :" + std::to_string(ports.http), 60s))
+        << rt.Log();
+    kv::dal::Db db(co, {});
+    db.Exec("INSERT INTO sys_user (user_id, user_name, nick_name, password, status) "
+            "VALUES (50, 'bob', 'bob', ?, '0')",
+            kv::dal::Args(kv::password::Generate("bob-password-1")));
+  }
+
+  httplib::Client client("127.0.0.1", ports.http);
+  client.set_read_timeout(30, 0);
+  auto redisGet = [&](const std::string& key) -> std::string {
+    redisContext* r = redisConnect("127.0.0.1", cfg.redis.port);
+    if (!r || r->err) return "";
+    auto* reply = static_cast<redisReply*>(redisCommand(r, "GET %s", key.c_str()));
+    std::string v = reply && reply->type == REDIS_REPLY_STRING ? reply->str : "";
+    if (reply) freeReplyObject(reply);
+    redisFree(r);
+    return v;
+  };
+  // A fresh captcha: its id and the answer the store holds.
+  auto captcha = [&] {
+    auto j = nlohmann::json::parse(client.Get("/api/captchaImage")->body);
+    std::string id = j.value("uuid", "");
+    return std::make_pair(id, redisGet(cfg.kvsoft.name + ":captcha:code:" + id));
+  };
+  auto login = [&](const std::string& user, const std::string& pw,
+                   const std::pair<std::string, std::string>& cap) {
+    nlohmann::json body = {
+        {"username", user}, {"password", pw}, {"code", cap.second}, {"uuid", cap.first}};
+    auto res = client.Post("/api/login", body.dump(), "application/json");
+    return res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+  };
+  auto auth = [](const std::string& token) {
+    return httplib::Headers{{"Authorization", "Bearer " + token}};
+  };
+  auto infoCode = [&](const std::string& token) {
+    auto res = client.Get("/api/getInfo", auth(token));
+    return res ? nlohmann::json::parse(res->body, nullptr, false).value("code", 0) : -1;
+  };
+  auto ready = [&] {
+    return rt.WaitForLine("服务启动成功，正在监听 :" + std::to_string(ports.http), 60s);
+  };
+
+  // The avatar upload builds its address from kvsoft.domain.
+  {
+    std::string admin = login("admin", adminPw, captcha()).value("token", "");
+    ASSERT_FALSE(admin.empty());
+    httplib::MultipartFormDataItems items = {{"avatarfile", "\x89PNG\r\n\x1a\n", "a.png", "image/png"}};
+    auto res = client.Post("/api/system/user/profile/avatar", auth(admin), items);
+    ASSERT_TRUE(res);
+    auto j = nlohmann::json::parse(res->body, nullptr, false);
+    EXPECT_EQ(j.value("code", 0), 200) << res->body;
+    EXPECT_EQ(j.value("imgUrl", "").rfind("/upFiles/avatar/admin_", 0), 0u) << res->body;
+  }
+
+  struct Stop {
+    const char* name;
+    std::function<void()> stop;
+  };
+  const std::vector<Stop> stops = {
+      {"SIGTERM of the server", [&] { kill(rt.pid(), SIGTERM); }},
+      {"kill -9 of the server", [&] { kill(rt.pid(), SIGKILL); }},
+      {"kill -9 of Redis, then SIGTERM",
+       [&] {
+         for (pid_t p : ChildrenOf(rt.pid(), d)) {
+           if (ReadFile("/proc/" + std::to_string(p) + "/cmdline").find("redis") != std::string::npos)
+             kill(p, SIGKILL);
+         }
+         std::this_thread::sleep_for(300ms);
+         kill(rt.pid(), SIGTERM);
+       }},
+  };
+  for (const auto& s : stops) {
+    SCOPED_TRACE(s.name);
+    std::string loggedOut = login("admin", adminPw, captcha()).value("token", "");
+    std::string bob = login("bob", "bob-password-1", captcha()).value("token", "");
+    std::string admin = login("admin", adminPw, captcha()).value("token", "");
+    ASSERT_FALSE(loggedOut.empty() || bob.empty() || admin.empty());
+    // loggedOut is ended by the second admin login (one session per user name), admin by its
+    // logout, bob's by disabling bob; `used` is a consumed captcha answer.
+    auto used = captcha();
+    // No automatic snapshots; and a snapshot taken anyway while the sessions and the answer
+    // are alive (as the default rules would, sooner or later) must not bring them back.
+    redisContext* r = redisConnect("127.0.0.1", cfg.redis.port);
+    ASSERT_TRUE(r && !r->err);
+    auto* reply = static_cast<redisReply*>(redisCommand(r, "CONFIG GET save"));
+    ASSERT_TRUE(reply && reply->type == REDIS_REPLY_ARRAY && reply->elements == 2);
+    EXPECT_STREQ(reply->element[1]->str, "") << "snapshots are off";
+    freeReplyObject(reply);
+    reply = static_cast<redisReply*>(redisCommand(r, "SAVE"));
+    EXPECT_TRUE(reply && reply->type == REDIS_REPLY_STATUS) << "a snapshot on disk";
+    if (reply) freeReplyObject(reply);
+    redisFree(r);
+    EXPECT_EQ(login("bob", "wrong", used).value("msg", ""), "密码错误");
+    nlohmann::json disable = {{"userId", 50}, {"status", "1"}};
+    ASSERT_EQ(nlohmann::json::parse(client.Put("/api/system/user/changeStatus", auth(admin),
+                                               disable.dump(), "application/json")
+                                        ->body)
+                  .value("code", 0),
+              200);
+    ASSERT_EQ(nlohmann::json::parse(client.Post("/api/logout", auth(admin), "", "text/plain")->body)
+                  .value("code", 0),
+              200);
+    EXPECT_EQ(infoCode(admin), 401);
+    EXPECT_EQ(infoCode(bob), 401);
+    EXPECT_EQ(infoCode(loggedOut), 401);
+
+    std::vector<pid_t> children = ChildrenOf(rt.pid(), d);
+    ASSERT_EQ(children.size(), 2u) << rt.Log();
+    const std::size_t logBefore = ReadFile(d + "/MySql/mysqld.err").size();
+    s.stop();
+    ASSERT_TRUE(rt.Wait(40s).has_value()) << rt.Log();
+    EXPECT_TRUE(Eventually(
+        [&] {
+          for (pid_t p : children)
+            if (!PrivateServers::Zombie(p)) return false;
+          return true;
+        },
+        5s))
+        << "children left";
+    const std::string mysqlLog = ReadFile(d + "/MySql/mysqld.err").substr(logBefore);
+    if (std::string(s.name).find("SIGTERM") != std::string::npos) {
+      EXPECT_NE(mysqlLog.find("Shutdown complete"), std::string::npos) << mysqlLog;
+    }
+
+    rt.Start(true, "3000");
+    ASSERT_TRUE(ready()) << rt.Log();
+    EXPECT_EQ(infoCode(admin), 401);
+    EXPECT_EQ(infoCode(bob), 401);
+    EXPECT_EQ(infoCode(loggedOut), 401);
+    EXPECT_EQ(login("admin", adminPw, used).value("msg", ""), "验证码错误");
+    // Bob is enabled again for the next round.
+    kv::dal::ConnOptions co = RuntimeDb(cfg);
+    kv::dal::Db db(co, {});
+    db.Exec("UPDATE sys_user SET status = '0' WHERE user_id = 50");
+  }
+  kill(rt.pid(), SIGTERM);
+  rt.Wait(40s);
 }
 
 }  // namespace

@@ -298,7 +298,8 @@ TEST_F(BootstrapTest, RedisIsStartedFromItsFolderUnrecordedAndProbedUntilItAnswe
   ASSERT_NO_THROW(kv::dal::EnsureRedis({"127.0.0.1", 6380, 0, ""}, env_));
   ASSERT_EQ(runner_.started.size(), 1u);
   EXPECT_EQ(runner_.started[0],
-            (std::vector<std::string>{RedisDir() + "/redis-server", RedisDir() + "/redis.conf"}));
+            (std::vector<std::string>{RedisDir() + "/redis-server", RedisDir() + "/redis.conf",
+                                      "--save", "", "--appendonly", "no"}));
   EXPECT_EQ(runner_.options[0].workDir, RedisDir());
   EXPECT_FALSE(runner_.options[0].record);
   EXPECT_FALSE(runner_.options[0].detached);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "app/middleware/cors.h"
 #include "app/router/router.h"
 #include "common/types/redis-key/redis_key.h"
 #include "framework/dal/redis.h"
@@ -126,11 +127,11 @@ void Env::ResetDatabase() const {
   RunMysql(database_, SourceDir() + "/db/seed.sql", true);
 }
 
-AppServer::AppServer(std::function<void(kv::web::Engine&)> registerApi) {
+AppServer::AppServer(std::function<void(kv::web::Engine&)> registerApi, const std::string& host) {
   Env::Get();
   if (!registerApi) registerApi = kv::router::Register;
-  engine_ = kv::web::BuildEngine(kv::config::Data, registerApi);
-  port_ = engine_->BindAnyPort("127.0.0.1");
+  engine_ = kv::web::BuildEngine(kv::config::Data, registerApi, {kv::middleware::Cors});
+  port_ = engine_->BindAnyPort(host);
   if (port_ <= 0) throw std::runtime_error("cannot bind a test port");
   thread_ = std::thread([this] { engine_->Serve(); });
   // Wait until the server answers.

@@ -69,7 +69,9 @@ int RedisPort();
 // The engine with the whole /api table, served on 127.0.0.1 at a free port until destroyed.
 class AppServer {
  public:
-  explicit AppServer(std::function<void(kv::web::Engine&)> registerApi = {});
+  // host: the address the server listens on ("::" for the dual-stack socket of the program).
+  explicit AppServer(std::function<void(kv::web::Engine&)> registerApi = {},
+                     const std::string& host = "127.0.0.1");
   ~AppServer();
   int port() const { return port_; }
   httplib::Client Client() const;

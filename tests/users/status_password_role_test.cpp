@@ -167,3 +167,67 @@ TEST_F(UsersTest, PermissionsFollowRolesStatusAndMenus) {
 
 }  // namespace
 }  // namespace usertest
+
+namespace usertest {
+namespace {
+
+// A user holding the role-assignment permissions cannot reach the super administrator's role
+// or change its own role links by any of the routes that set links; user 1 can.
+TEST_F(UsersTest, RoleLinksCannotBeUsedToEscalate) {
+  for (const char* p : {"system:user:role", "system:role:edit", "system:role:user", "system:user:edit"})
+    Grant(p);
+  Sql("INSERT INTO sys_role (role_id, role_name, role_sort, status) VALUES (3, 'three', 3, '0')");
+  std::int64_t other = AddUser("wang", "王五");
+  const std::string so = std::to_string(other);
+  auto links = [](const std::string& userId) {
+    return UsersTest::Column("SELECT role_id FROM sys_user_role WHERE user_id = " + userId +
+                             " ORDER BY role_id");
+  };
+  const std::string roleOneMenus =
+      "SELECT COUNT(*) FROM sys_role_menu WHERE role_id = 1";
+  const std::int64_t menusBefore = Count(roleOneMenus);
+  const auto clerkBefore = links("2");
+  const std::string superOnly = "只有超级管理员可以授予或取消超级管理员角色";
+  const std::string ownRoles = "不能修改自己的角色";
+  struct Case {
+    std::string method, path;
+    json body;
+    std::string refusal;
+  };
+  const std::vector<Case> refused = {
+      {"PUT", "/system/user/authRole", {{"userId", 2}, {"roleIds", "1,2"}}, ownRoles},
+      {"PUT", "/system/user/authRole", {{"userId", 2}, {"roleIds", "2,3"}}, ownRoles},
+      {"PUT", "/system/user/authRole", {{"userId", other}, {"roleIds", "1"}}, superOnly},
+      {"PUT", "/system/user", {{"userId", 2}, {"userName", "clerk"}, {"roleIds", {1, 2}}}, ownRoles},
+      {"PUT", "/system/user", {{"userId", other}, {"userName", "wang"}, {"roleIds", {1}}}, superOnly},
+      {"PUT", "/system/role/authUser/selectAll?roleId=1&userIds=" + so, json::object(), superOnly},
+      {"PUT", "/system/role/authUser/selectAll?roleId=3&userIds=2", json::object(), ownRoles},
+      {"PUT", "/system/role/authUser/cancelAll?roleId=1&userIds=1", json::object(), superOnly},
+      {"PUT", "/system/role/authUser/cancel", {{"roleId", "2"}, {"userId", 2}}, ownRoles},
+      {"PUT", "/system/role", {{"roleId", 1}, {"roleName", "超级管理员"}, {"menuIds", json::array()}},
+       "只有超级管理员可以修改超级管理员角色的菜单和用户"},
+  };
+  for (const auto& c : refused) {
+    json r = Send(c.method, c.path, c.body, Clerk());
+    EXPECT_EQ(r["code"], 500) << c.path << " " << c.body.dump();
+    EXPECT_EQ(r.value("msg", ""), c.refusal) << c.path << " " << c.body.dump();
+  }
+  EXPECT_EQ(links("2"), clerkBefore);
+  EXPECT_TRUE(links(so).empty());
+  EXPECT_EQ(Count(roleOneMenus), menusBefore);
+  EXPECT_TRUE(OperLog().empty());
+
+  // What stays allowed: other users and other roles for the clerk; everything for user 1.
+  EXPECT_EQ(Send("PUT", "/system/user/authRole", {{"userId", other}, {"roleIds", "3"}}, Clerk())["code"], 200);
+  EXPECT_EQ(links(so), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(Send("PUT", "/system/user/authRole", {{"userId", other}, {"roleIds", "1,3"}})["code"], 200);
+  EXPECT_EQ(links(so), (std::vector<std::string>{"1", "3"}));
+  // An unchanged list is no change, even with role 1 in it.
+  EXPECT_EQ(Send("PUT", "/system/user", {{"userId", other}, {"userName", "wang"}, {"roleIds", {1, 3}}},
+                 Clerk())["code"], 200);
+  EXPECT_EQ(Send("PUT", "/system/user/authRole", {{"userId", other}, {"roleIds", "3"}}, Clerk())["msg"],
+            superOnly);
+}
+
+}  // namespace
+}  // namespace usertest

@@ -36,8 +36,7 @@ void AuthController::Login(web::Context& c) {
   dto::LoginRequest req;
   if (!BindInto(c, req, BindFrom::Json, {.code = response::CodeBadRequest})) return;
   service::system::LoginClient client;
-  client.ip =
-      utils::GetClientIP(c.RemoteAddr(), c.Header("X-Forwarded-For"), c.Header("X-Real-IP"));
+  client.ip = utils::RequestClientIP(c);
   auto ua = ipaddress::ParseSessionUserAgent(c.Header("User-Agent"));
   client.os = ua.os;
   client.browser = ua.browser;

@@ -28,7 +28,7 @@ struct ClientPlace {
 
 ClientPlace PlaceOf(const web::Context& c) {
   ClientPlace p;
-  p.ip = utils::GetClientIP(c.RemoteAddr(), c.Header("X-Forwarded-For"), c.Header("X-Real-IP"));
+  p.ip = utils::RequestClientIP(c);
   p.address = ipaddress::GetAddress(p.ip, c.Header("User-Agent"));
   return p;
 }

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "framework/web/context.h"
+#include "framework/web/static_files.h"
 
 namespace kv::excel {
 
@@ -105,18 +106,7 @@ std::string ExportFileName(std::string_view kind) {
 }
 
 std::string AttachmentDisposition(std::string_view name) {
-  // The name comes from the handler; quotes, backslashes and line breaks are still kept out of
-  // the header.
-  std::string quoted;
-  for (char ch : name) {
-    if (ch == '"' || ch == '\\') {
-      quoted += '\\';
-      quoted += ch;
-    } else if (static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) {
-      quoted += ch;
-    }
-  }
-  return "attachment; filename=\"" + quoted + ".xlsx\"";
+  return web::AttachmentDisposition(std::string(name) + ".xlsx");
 }
 
 ExcelExporter NewExcelExporter() { return ExcelExporter(); }

@@ -116,7 +116,8 @@ std::string ImportErrors::Text(std::string_view outerFormat, std::string_view it
     if (i > 0) joined += "<br/>";
     joined += FormatMessage(itemFormat, {i + 1, messages_[i]}, true);
   }
-  return FormatMessage(outerFormat, {messages_.size(), joined}, true);
+  if (total_ > messages_.size()) joined += "<br/>……";
+  return FormatMessage(outerFormat, {total_, joined}, true);
 }
 
 ImportFile::ImportFile(std::string_view prefix, std::string_view content) {

@@ -84,22 +84,37 @@ std::string ImportMessage(std::string_view format, const A&... args) {
 
 class ImportErrors {
  public:
+  // Messages beyond this many are counted but not kept: a sparse sheet with a value in its
+  // last row would otherwise give a million messages and a reply of many megabytes.
+  static constexpr std::size_t kMaxListed = 100;
+
   // A message made by ImportMessage.
-  void Add(std::string message) { messages_.push_back(std::move(message)); }
+  void Add(std::string message) {
+    if (messages_.size() < kMaxListed) messages_.push_back(std::move(message));
+    ++total_;
+  }
   template <typename... A>
   requires(sizeof...(A) > 0) void Add(std::string_view format, const A&... args) {
+    if (messages_.size() >= kMaxListed) {
+      ++total_;
+      return;
+    }
     Add(ImportMessage(format, args...));
   }
-  bool Empty() const { return messages_.empty(); }
-  std::size_t Count() const { return messages_.size(); }
+  bool Empty() const { return total_ == 0; }
+  // Every message added, also those not kept.
+  std::size_t Count() const { return total_; }
+  // The first kMaxListed messages.
   const std::vector<std::string>& Messages() const { return messages_; }
 
-  // The failure text: each message numbered from 1 through itemFormat (its %d the number, its
-  // %s the message), joined by "<br/>", and put with the count into outerFormat (%d, then %s).
+  // The failure text: each kept message numbered from 1 through itemFormat (its %d the number,
+  // its %s the message), joined by "<br/>", followed by "<br/>……" when messages were left out,
+  // and put with the total count into outerFormat (%d, then %s).
   std::string Text(std::string_view outerFormat, std::string_view itemFormat = "%d、%s") const;
 
  private:
   std::vector<std::string> messages_;
+  std::size_t total_ = 0;
 };
 
 // How header cells are matched with the declared titles.
@@ -152,15 +167,27 @@ struct ImportRow {
   T record{};         // the text fields whose titles the header holds, as the cells hold them
 };
 
-// The rows below the header (row 1) up to the last row holding a value, in sheet order. With
-// keepAbsentRows, a row without any value between them is an item too (blank, empty record);
-// otherwise only rows the sheet holds are items. Text members (std::string) of T are filled;
-// members of other types stay as they are, for the handler to convert.
-template <dal::Record T>
-std::vector<ImportRow<T>> ReadImportRows(const Sheet& sheet, const ImportColumns<T>& columns,
-                                         bool keepAbsentRows) {
-  std::vector<ImportRow<T>> out;
-  auto fill = [&](const SheetRow& r, ImportRow<T>& item) {
+// The rows below the header (row 1) up to the last row holding a value, in sheet order, each
+// handed to fn(const ImportRow<T>&). With keepAbsentRows, a row without any value between them
+// is an item too (blank, empty record); otherwise only rows the sheet holds are items. Absent
+// rows cost no memory each, so a sheet with one value in its last row stays cheap. Text
+// members (std::string) of T are filled; members of other types stay as they are, for the
+// handler to convert.
+template <dal::Record T, typename Fn>
+void ForEachImportRow(const Sheet& sheet, const ImportColumns<T>& columns, bool keepAbsentRows,
+                      Fn&& fn) {
+  ImportRow<T> absent{0, true, T{}};
+  int next = 2;
+  for (const auto& r : sheet.rows) {
+    if (r.number < 2) continue;
+    if (keepAbsentRows) {
+      for (; next < r.number; ++next) {
+        absent.number = next;
+        fn(static_cast<const ImportRow<T>&>(absent));
+      }
+    }
+    ImportRow<T> item;
+    item.number = r.number;
     item.blank = true;
     for (const auto& cell : r.cells) {
       if (!IsBlank(cell)) {
@@ -176,19 +203,18 @@ std::vector<ImportRow<T>> ReadImportRows(const Sheet& sheet, const ImportColumns
         if (col >= 0) item.record.*(f.member) = r.Cell(static_cast<std::size_t>(col));
       }
     });
-  };
-  int next = 2;
-  for (const auto& r : sheet.rows) {
-    if (r.number < 2) continue;
-    if (keepAbsentRows) {
-      for (; next < r.number; ++next) out.push_back(ImportRow<T>{next, true, T{}});
-    }
-    ImportRow<T> item;
-    item.number = r.number;
-    fill(r, item);
-    out.push_back(std::move(item));
+    fn(static_cast<const ImportRow<T>&>(item));
     next = r.number + 1;
   }
+}
+
+// ForEachImportRow collected into a list (for imports that look at the rows more than once).
+template <dal::Record T>
+std::vector<ImportRow<T>> ReadImportRows(const Sheet& sheet, const ImportColumns<T>& columns,
+                                         bool keepAbsentRows) {
+  std::vector<ImportRow<T>> out;
+  ForEachImportRow(sheet, columns, keepAbsentRows,
+                   [&](const ImportRow<T>& item) { out.push_back(item); });
   return out;
 }
 

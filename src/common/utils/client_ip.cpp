@@ -1,6 +1,10 @@
 #include "common/utils/client_ip.h"
 
+#include <cctype>
+
 #include "common/ip-address/ip.h"
+#include "config/config.h"
+#include "framework/web/context.h"
 
 namespace kv::utils {
 
@@ -14,7 +18,16 @@ std::string_view Trim(std::string_view s) {
   return s.substr(b, e - b + 1);
 }
 
-std::string Loopback(std::string_view ip) { return ip == "::1" ? "127.0.0.1" : std::string(ip); }
+std::string Loopback(std::string_view ip) {
+  if (ip == "::1") return "127.0.0.1";
+  constexpr std::string_view kMapped = "::ffff:";
+  if (ip.size() > kMapped.size() && ip.find('.') != std::string_view::npos) {
+    std::string lower(ip.substr(0, kMapped.size()));
+    for (auto& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (lower == kMapped) return std::string(ip.substr(kMapped.size()));
+  }
+  return std::string(ip);
+}
 
 }  // namespace
 
@@ -27,6 +40,15 @@ std::string GetClientIP(std::string_view remoteAddr, std::string_view forwardedF
   if (!realIp.empty() && ipaddress::IsIP(realIp)) return Loopback(realIp);
   if (remoteAddr.empty()) return "未知IP";
   return Loopback(ExtractIPFromAddr(remoteAddr));
+}
+
+std::string RequestClientIP(const web::Context& c) {
+  const std::string peer = Loopback(ExtractIPFromAddr(c.RemoteAddr()));
+  bool trusted = false;
+  for (const auto& proxy : config::Data.server.trustedProxies)
+    if (!peer.empty() && Loopback(proxy) == peer) trusted = true;
+  if (!trusted) return GetClientIP(c.RemoteAddr(), "", "");
+  return GetClientIP(c.RemoteAddr(), c.Header("X-Forwarded-For"), c.Header("X-Real-IP"));
 }
 
 std::string ExtractIPFromAddr(std::string_view addr) {

@@ -6,7 +6,7 @@
 namespace kv::utils {
 
 OperLogInfo GetOperLogInfo(const web::Context& c, const std::string& operName) {
-  std::string ip = GetClientIP(c.RemoteAddr(), c.Header("X-Forwarded-For"), c.Header("X-Real-IP"));
+  std::string ip = RequestClientIP(c);
   ipaddress::IpAddress place = ipaddress::GetAddress(ip, c.Header("User-Agent"));
   return OperLogInfo{operName, place.Ip, place.Addr};
 }

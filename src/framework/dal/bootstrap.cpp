@@ -9,13 +9,14 @@
 #include <mutex>
 #include <thread>
 
-#include "common/utils/console_log.h"
-#include "common/utils/text.h"
-#include "framework/dal/mysql_ini.h"
+#include "platform/console_log.h"
+#include "platform/text.h"
+#include "platform/mysql_ini.h"
 #include "framework/dal/redis.h"
 #include "framework/notify/notify.h"
 #include "platform/net.h"
 #include "platform/paths.h"
+#include "platform/private_servers.h"
 
 namespace kv::dal {
 
@@ -209,7 +210,7 @@ void StartLocalRedis(const std::string& address, const RedisConfig& cfg, Bootstr
   }
   platform::StartOptions opts;
   opts.workDir = *dir;
-  platform::StartResult started = env.runner->Start({program, conf}, opts);
+  platform::StartResult started = env.runner->Start(platform::PrivateRedisCommand(program, conf, *dir), opts);
   if (!started.ok()) {
     throw FatalError("Redis 启动失败",
                      Format("Redis 服务启动失败：\n\n%s\n\n请检查 %s 是否可以正常运行。",

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "common/utils/console_log.h"
+#include "platform/console_log.h"
 
 namespace kv::dal {
 

@@ -165,6 +165,8 @@ std::optional<std::string> RedisClient::GetDel(const std::string& key) {
 
 std::int64_t RedisClient::Incr(const std::string& key) { return Command({"INCR", key}).integer; }
 
+std::int64_t RedisClient::Decr(const std::string& key) { return Command({"DECR", key}).integer; }
+
 bool RedisClient::Expire(const std::string& key, std::int64_t ttl) {
   return Command({"EXPIRE", key, std::to_string(ttl)}).integer == 1;
 }

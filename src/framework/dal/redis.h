@@ -49,6 +49,7 @@ class RedisClient {
   // Reads and deletes in one step.
   std::optional<std::string> GetDel(const std::string& key);
   std::int64_t Incr(const std::string& key);
+  std::int64_t Decr(const std::string& key);
   bool Expire(const std::string& key, std::int64_t ttlSeconds);
   std::int64_t Ttl(const std::string& key);  // seconds; -2 absent, -1 no expiry
   std::int64_t Del(const std::vector<std::string>& keys);

@@ -1,6 +1,6 @@
 #include "framework/notify/notify.h"
 
-#include "common/utils/console_log.h"
+#include "platform/console_log.h"
 
 namespace kv::notify {
 

@@ -1,6 +1,5 @@
 #include "framework/web/app_engine.h"
 
-#include "app/middleware/cors.h"
 #include "framework/web/static_files.h"
 
 namespace kv::web {
@@ -17,12 +16,14 @@ std::string UrlPrefix(const std::string& folder) {
 }  // namespace
 
 std::unique_ptr<Engine> BuildEngine(const config::Config& cfg,
-                                    const std::function<void(Engine&)>& registerApi) {
+                                    const std::function<void(Engine&)>& registerApi,
+                                    const Chain& crossOrigin) {
   EngineOptions opts;
   opts.mode = ParseMode(cfg.server.mode);
   opts.tokenHeader = cfg.token.header;
+  opts.maxConnsPerClient = cfg.server.maxConnsPerClient;
   auto engine = std::make_unique<Engine>(opts);
-  engine->Use(middleware::Cors);
+  for (const auto& h : crossOrigin) engine->Use(h);
   engine->Use(FrontendHandler);
 
   const std::string up = cfg.kvsoft.upFilesPath, pic = cfg.kvsoft.tempPicPath;
@@ -34,9 +35,11 @@ std::unique_ptr<Engine> BuildEngine(const config::Config& cfg,
     while (!base.empty() && base.back() == '/') base.pop_back();
     if (base.find_first_of(":*") != std::string::npos)
       throw std::invalid_argument("文件路由路径不能包含 ':' 或 '*': " + urlPrefix);
-    engine->AddRoute("GET", base + "/*filepath", {[folder, denied](Context& c) {
-                       ServeUploadFile(c, folder, c.Param("filepath"), denied);
-                     }});
+    Handler serve = [folder, denied](Context& c) {
+      ServeUploadFile(c, folder, c.Param("filepath"), denied);
+    };
+    engine->AddRoute("GET", base + "/*filepath", {serve});
+    engine->AddRoute("HEAD", base + "/*filepath", {serve});
   };
   if (!up.empty()) {
     route(UrlPrefix(up), up, upDenied);

@@ -10,8 +10,11 @@
 
 namespace kv::web {
 
+// `crossOrigin`: the application's engine-wide handlers that run after the recovery and before
+// the front end (the cross-origin handler); the engine itself knows nothing of the application.
 // Throws std::invalid_argument for a bad run mode or file-route path.
 std::unique_ptr<Engine> BuildEngine(const config::Config& cfg,
-                                    const std::function<void(Engine&)>& registerApi);
+                                    const std::function<void(Engine&)>& registerApi,
+                                    const Chain& crossOrigin = {});
 
 }  // namespace kv::web

@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,6 +29,11 @@ struct EngineOptions {
   std::string tokenHeader;  // masked with Authorization and Cookie in crash reports
   int threads = 0;          // 0: sized for browsers holding six connections each
   std::size_t maxBody = 256u << 20;
+  // A request's line and headers must have arrived within this time from its first byte,
+  // however slowly they trickle in; otherwise the connection is closed.
+  std::chrono::milliseconds headTimeout{10000};
+  // Connections one client address may hold at once; more are closed on arrival. 0: no cap.
+  int maxConnsPerClient = 0;
 };
 
 class Engine {
@@ -61,7 +68,13 @@ class Engine {
 
  private:
   class Server;
+  struct BodyLimit {
+    std::size_t maxBytes;
+    std::shared_ptr<Chain> refuse;
+  };
   void Seal();
+  void ReadBodyAndDispatch(const httplib::Request& req, httplib::Response& res,
+                           const httplib::ContentReader& read);
   void Run(const Chain* chain, std::vector<std::pair<std::string_view, std::string>> params,
            const httplib::Request& req, httplib::Response& res);
   EngineOptions opts_;
@@ -71,6 +84,7 @@ class Engine {
   Chain notFound_;
   Router router_;
   bool routesAdded_ = false;
+  std::map<std::string, BodyLimit> bodyLimits_;  // POST path -> its cap
 };
 
 }  // namespace kv::web

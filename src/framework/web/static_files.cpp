@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -202,6 +203,26 @@ void ServeUploadFile(Context& c, const std::string& folder, const std::string& r
     c.SetHeader("Content-Disposition", "attachment");
   }
   SendFile(c, real, type);
+}
+
+std::string AttachmentDisposition(std::string_view fileName) {
+  std::string quoted, encoded;
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (char ch : fileName) {
+    auto u = static_cast<unsigned char>(ch);
+    if (u < 0x20 || u == 0x7F) continue;
+    if (ch == '"' || ch == '\\') quoted += '\\';
+    quoted += ch;
+    // attr-char of RFC 8187: letters, digits and !#$&+-.^_`|~ stay; every other byte is %XX.
+    if (std::isalnum(u) || std::strchr("!#$&+-.^_`|~", ch)) {
+      encoded += ch;
+    } else {
+      encoded += '%';
+      encoded += kHex[u >> 4];
+      encoded += kHex[u & 15];
+    }
+  }
+  return "attachment; filename=\"" + quoted + "\"; filename*=UTF-8''" + encoded;
 }
 
 void SendFile(Context& c, const std::string& real, const std::string& contentType) {

@@ -28,6 +28,11 @@ void ServeUploadFile(Context& c, const std::string& folder, const std::string& r
 // Sends the regular file at the already resolved path `real` as `contentType`, with its length
 // and modification time, honouring If-Modified-Since and a single byte range; 404 with no body
 // when it is no readable regular file.
+// The Content-Disposition value of a download named `fileName` (RFC 6266): the name quoted
+// (quotes and backslashes escaped, control characters dropped) and again as
+// filename*=UTF-8''<percent-encoded>, so that quotes, semicolons and Chinese names survive.
+std::string AttachmentDisposition(std::string_view fileName);
+
 void SendFile(Context& c, const std::string& real, const std::string& contentType);
 
 // Resolves `rel` below `folder` without leaving it (symbolic links resolved on disk).

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -167,27 +168,30 @@ void DictionaryController<D>::ImportData(web::Context& c) {
 
   // A1 holds the title exactly, so the first exact match is column A.
   excel::ImportColumns<Row> columns(sheet.Row(1), excel::HeaderMatch{false, false});
-  auto items = excel::ReadImportRows(sheet, columns, true);
-  if (items.empty()) return Fail(c, kErrNoRows);
-
   auto svc = Service<D>();
   const std::string blankRow = std::string("第 %d 行的 ") + D::kTitle + " 列数据为空！";
   const std::string existing = std::string("第 %d 行的") + D::kTitle + " %s 已存在";
+  const std::string repeated =
+      std::string("第 %d 行的") + D::kTitle + " %s 与第 %d 行重复！";
   excel::ImportErrors errors;
-  std::unordered_set<std::string> accepted;
+  std::unordered_map<std::string, int> accepted;  // text -> the row that brought it
   std::vector<model::baseset::DictionaryEntry<D>> entries;
-  for (const auto& item : items) {
+  std::size_t rows = 0;
+  excel::ForEachImportRow(sheet, columns, true, [&](const auto& item) {
+    ++rows;
     const std::string& text = item.record.Text;
     if (excel::IsBlank(text)) {
       errors.Add(blankRow, item.number);
-    } else if (accepted.count(text) > 0 || svc.GetByName(text).Id > 0) {
-      // A text an earlier row brings in exists by the time this row would be stored.
+    } else if (auto earlier = accepted.find(text); earlier != accepted.end()) {
+      errors.Add(repeated, item.number, text, earlier->second);
+    } else if (svc.GetByName(text).Id > 0) {
       errors.Add(existing, item.number, text);
     } else {
-      accepted.insert(text);
+      accepted.emplace(text, item.number);
       entries.push_back({0, text});
     }
-  }
+  });
+  if (rows == 0) return Fail(c, kErrNoRows);
   if (!errors.Empty()) return Fail(c, errors.Text(kErrRows, kErrRowItem));
 
   std::int64_t n = 0;

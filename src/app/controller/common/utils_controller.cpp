@@ -44,11 +44,7 @@ bool MayTouch(web::Context& c, const svc::ClientFile& f) {
 
 // The base name for the download header; control characters would end the header line.
 std::string AttachmentName(const std::string& path) {
-  std::string name = std::filesystem::path(path).filename().string();
-  for (char& ch : name) {
-    if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) ch = '_';
-  }
-  return name;
+  return std::filesystem::path(path).filename().string();
 }
 
 }  // namespace
@@ -67,7 +63,7 @@ void UtilsController::DownloadFile(web::Context& c) {
   if (!svc::FileExists(f.real)) return Fail(c, svc::kMsgNoFile);
   // A folder has no content to send.
   if (std::filesystem::is_directory(f.real)) return Fail(c, svc::kMsgNoFile);
-  c.SetHeader("Content-Disposition", "attachment; filename=" + AttachmentName(f.path));
+  c.SetHeader("Content-Disposition", web::AttachmentDisposition(AttachmentName(f.path)));
   c.SetHeader("Content-Transfer-Encoding", "binary");
   web::SendFile(c, f.real, "application/octet-stream");
 }
@@ -95,7 +91,7 @@ void UtilsController::GetMenuRoleByUserId(web::Context& c) {
 void UtilsController::GetLocationInfo(web::Context& c) {
   std::string ip = c.Query("ip");
   if (ip.empty()) {
-    ip = utils::GetClientIP(c.RemoteAddr(), c.Header("X-Forwarded-For"), c.Header("X-Real-IP"));
+    ip = utils::RequestClientIP(c);
     if (ip.empty() || ip == "未知IP") ip = "127.0.0.1";
   }
   ipaddress::IpAddress a = ipaddress::GetAddress(ip, c.Header("User-Agent"));

@@ -32,7 +32,8 @@ void FieldShowController::Update(web::Context& c) {
   FieldShowStruct body;
   if (!BindInto(c, body, BindFrom::Json)) return;
   try {
-    FieldShowService(dal::DB()).UpdateCustomFiled(body);
+    if (std::string refused = FieldShowService(dal::DB()).UpdateCustomFiled(body); !refused.empty())
+      return Fail(c, refused);
   } catch (const dal::DbError& e) {
     return Fail(c, e.what());
   }

@@ -4,6 +4,7 @@
 #include "app/model/system/sys_oper_log.h"
 #include "app/security/security.h"
 #include "app/service/system/oper_log_writer.h"
+#include "app/service/system/role_guard.h"
 #include "app/service/system/role_service.h"
 #include "common/excel/exporter.h"
 #include "common/utils/strconv.h"
@@ -38,6 +39,10 @@ void AuthUserMany(web::Context& c, bool grant) {
   std::vector<std::int64_t> userIds;
   std::string error;
   if (!utils::StringToIntSlice(req.UserIds, ",", &userIds, &error)) return Fail(c, error);
+  if (auto refusal = service::system::RoleUsersRefusal(security::GetAuthUserId(c), req.RoleId,
+                                                       userIds);
+      !refusal.empty())
+    return Fail(c, refusal);
   std::string name;
   if (!Change(c, [&](RoleService& s) {
         return grant ? s.Grant(req.RoleId, userIds, &name) : s.Withdraw(req.RoleId, userIds, &name);
@@ -80,6 +85,9 @@ void RoleController::Create(web::Context& c) {
 void RoleController::Update(web::Context& c) {
   ds::UpdateRoleRequest req;
   if (!BindInto(c, req, BindFrom::Json)) return;
+  if (auto refusal = service::system::RoleEditRefusal(security::GetAuthUserId(c), req.RoleId);
+      !refusal.empty())
+    return Fail(c, refusal);
   std::string by = security::GetAuthUserName(c);
   if (!Change(c, [&](RoleService& s) { return s.Update(req, by); })) return;
   service::system::WriteOperLog(c, "角色修改[" + req.RoleName + "]", oper::BusinessTypeEdit);
@@ -133,6 +141,10 @@ void RoleController::RoleAuthUserSelectAll(web::Context& c) { AuthUserMany(c, tr
 void RoleController::RoleAuthUserCancel(web::Context& c) {
   ds::RoleAuthUserCancelRequest req;
   if (!BindInto(c, req, BindFrom::Json)) return;
+  if (auto refusal = service::system::RoleUsersRefusal(security::GetAuthUserId(c),
+                                                       req.RoleId.Value, {req.UserId});
+      !refusal.empty())
+    return Fail(c, refusal);
   std::string name;
   if (!Change(c, [&](RoleService& s) { return s.Withdraw(req.RoleId.Value, {req.UserId}, &name); }))
     return;

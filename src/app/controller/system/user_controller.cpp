@@ -10,6 +10,7 @@
 #include "app/security/security.h"
 #include "app/service/system/oper_log_writer.h"
 #include "app/service/system/role_service.h"
+#include "app/service/system/role_guard.h"
 #include "app/service/system/user_service.h"
 #include "common/password/password.h"
 #include "common/utils/strconv.h"
@@ -170,6 +171,11 @@ void UserController::Create(web::Context& c) {
   if (users.GetUserByUsername(req.UserName).UserId > 0) {
     return Fail(c, "新增用户 " + req.UserName + " 失败，该用户名已经存在！");
   }
+  if (auto refusal = service::system::UserRolesRefusal(
+          dal::DB(), security::GetAuthUserId(c), 0,
+          req.RoleIds.value_or(std::vector<std::int64_t>{}));
+      !refusal.empty())
+    return Fail(c, refusal);
   auto hashed = HashNewPassword(req.Password);
   if (!hashed.error.empty()) return Fail(c, hashed.error);
 
@@ -197,6 +203,12 @@ void UserController::Update(web::Context& c) {
     if (holder.UserId > 0 && holder.UserId != req.UserId) {
       return Fail(c, "修改用户 " + req.UserName + " 失败，该用户名已经存在！");
     }
+  }
+  if (req.RoleIds) {
+    if (auto refusal = service::system::UserRolesRefusal(dal::DB(), security::GetAuthUserId(c),
+                                                         req.UserId, *req.RoleIds);
+        !refusal.empty())
+      return Fail(c, refusal);
   }
   ds::SaveUser save = SaveOf(req);
   save.UserId = req.UserId;
@@ -335,6 +347,10 @@ void UserController::AddAuthRole(web::Context& c) {
   UserService users(dal::DB());
   auto stored = ChangedUser(c, users, req.UserId);
   if (!stored) return;
+  if (auto refusal = service::system::UserRolesRefusal(dal::DB(), security::GetAuthUserId(c),
+                                                       stored->UserId, roleIds);
+      !refusal.empty())
+    return Fail(c, refusal);
   try {
     users.AddAuthRole(stored->UserId, roleIds);
   } catch (const dal::DbError& e) {

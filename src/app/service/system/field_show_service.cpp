@@ -80,9 +80,15 @@ FieldShowStruct FieldShowService::GetCustomFiledById(std::int64_t id) {
   return {};
 }
 
-void FieldShowService::UpdateCustomFiled(const FieldShowStruct& body) {
+std::string FieldShowService::UpdateCustomFiled(const FieldShowStruct& body) {
   dal::Tx tx = DB.Begin();
   auto stored = dal::ReadAll<FieldShowStruct>(tx.Query(kLockRow, dal::Args(body.Id)));
+  // A fixed title is refused as a whole: answering success for a change that did not happen
+  // would leave the user believing it did.
+  if (!stored.empty() && !stored.front().IsModify && !body.NewName.empty() &&
+      body.NewName != stored.front().FName) {
+    return "字段[" + stored.front().FName + "]的显示名称不允许修改";
+  }
   tx.Exec(kUpdateRow, dal::Args(body.IsShow, body.Align, body.FWidth, body.IndexId, body.Id));
   // A row whose title is fixed passes no title on to its namesakes either.
   bool retitle = !body.NewName.empty() && (stored.empty() || stored.front().IsModify);
@@ -93,6 +99,7 @@ void FieldShowService::UpdateCustomFiled(const FieldShowStruct& body) {
     }
   }
   tx.Commit();
+  return "";
 }
 
 void FieldShowService::ResotreCustomField(std::int64_t id) {

@@ -30,8 +30,9 @@ class FieldShowService {
 
   // Writes visibility, alignment, width and place of the row `body.Id`, and the title
   // `body.NewName` when it is not empty, also into every namesake column (same field name) of
-  // every table. A column whose title may not be changed keeps it.
-  void UpdateCustomFiled(const FieldShowStruct& body);
+  // every table. A new title for a column whose title is fixed is refused with a text naming
+  // the column, and nothing is written; "" otherwise.
+  std::string UpdateCustomFiled(const FieldShowStruct& body);
   // Restores the default title of one row (id > 0) or of every "baseinfo" row and its namesakes.
   void ResotreCustomField(std::int64_t id);
   void RestoreCustomFieldById(std::int64_t id);

@@ -18,15 +18,24 @@ namespace model = kv::model::system;
 
 token::Result<std::string> Refuse(std::string msg) { return {std::nullopt, std::move(msg)}; }
 
-std::int64_t ReadCounter(const std::string& key) {
+// Adds this attempt to the wrong-password counter and answers its number (0 when Redis fails).
+// An attempt that is checked restarts the lock time; one refused by the lock does not.
+std::int64_t CountAttempt(const std::string& key, int maxRetry, int lockMinutes) {
   try {
-    auto v = dal::Redis().Get(key);
-    if (!v) return 0;
-    bool ok = false;
-    std::int64_t n = dal::ParseInt(*v, ok);
-    return ok ? n : 0;
+    auto& redis = dal::Redis();
+    std::int64_t n = redis.Incr(key);
+    if (n <= maxRetry || n == 1) redis.Expire(key, static_cast<std::int64_t>(lockMinutes) * 60);
+    return n;
   } catch (const std::exception&) {
     return 0;
+  }
+}
+
+// A refused attempt is taken back, so that the counter keeps counting wrong passwords.
+void UncountAttempt(const std::string& key) {
+  try {
+    dal::Redis().Decr(key);
+  } catch (const std::exception&) {
   }
 }
 
@@ -50,18 +59,16 @@ token::Result<std::string> LoginService::Login(const dto::LoginRequest& req,
   // database matches cannot dodge the lock-out or keep a second session.
   const auto& pw = config::Data.user.password;
   const std::string counterKey = rediskey::LoginPasswordErrorKey + user.UserName;
-  if (ReadCounter(counterKey) >= pw.maxRetryCount) return Refuse(LockedMessage(pw.lockTime));
-
-  if (!password::Verify(user.Password, req.Password)) {
-    try {
-      // INCR counts concurrent wrong passwords without losing one; each restarts the lock time.
-      auto& redis = dal::Redis();
-      redis.Incr(counterKey);
-      redis.Expire(counterKey, static_cast<std::int64_t>(pw.lockTime) * 60);
-    } catch (const std::exception&) {
-    }
-    return Refuse("密码错误");
+  // The attempt is counted before the password is checked, so that parallel guesses cannot all
+  // pass a check of the counter made before any of them was counted: at most maxRetryCount
+  // passwords are compared per lock window. A counter that cannot be written counts as 0.
+  const std::int64_t attempt = CountAttempt(counterKey, pw.maxRetryCount, pw.lockTime);
+  if (attempt > pw.maxRetryCount) {
+    UncountAttempt(counterKey);
+    return Refuse(LockedMessage(pw.lockTime));
   }
+
+  if (!password::Verify(user.Password, req.Password)) return Refuse("密码错误");
   try {
     dal::Redis().Del({counterKey});
   } catch (const std::exception&) {

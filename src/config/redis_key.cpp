@@ -1,4 +1,4 @@
-#include "common/types/redis-key/redis_key.h"
+#include "config/redis_key.h"
 
 namespace kv::rediskey {
 

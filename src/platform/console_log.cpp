@@ -1,14 +1,14 @@
-#include "common/utils/console_log.h"
+#include "platform/console_log.h"
 
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
-#include "common/utils/text.h"
-#include "framework/datetime/datetime.h"
+#include "platform/text.h"
 
 namespace kv::console {
 
@@ -41,7 +41,14 @@ void WriteAll(const std::string& s) {
 
 }  // namespace
 
-std::string Prefix() { return datetime::TimePoint::Now().Format("%Y/%m/%d %H:%M:%S "); }
+std::string Prefix() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buf[32];
+  std::size_t n = std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S ", &local);
+  return std::string(buf, n);
+}
 
 void Print(std::string_view text) {
   std::string line = Prefix();

@@ -1,4 +1,4 @@
-#include "framework/dal/mysql_ini.h"
+#include "platform/mysql_ini.h"
 
 #include <fcntl.h>
 #include <unistd.h>
