@@ -22,6 +22,9 @@ void RegisterDictionaryRoutes(web::Group& api);
 
 // The department tree (admin_dept.cpp), right after the dictionaries.
 void RegisterDepartmentRoutes(web::Group& api);
+// The record kinds kept per person and the trainings, seven routes each and their own
+// (admin_records.cpp), after the personnel records.
+void RegisterRecordKindRoutes(web::Group& api);
 // The common endpoints under /common (admin_common.cpp), after the records kept per person.
 void RegisterCommonRoutes(web::Group& api);
 // Column display settings (admin_custom.cpp).
