@@ -22,6 +22,8 @@ void RegisterDictionaryRoutes(web::Group& api);
 
 // The department tree (admin_dept.cpp), right after the dictionaries.
 void RegisterDepartmentRoutes(web::Group& api);
+// The personnel master record and its histories (admin_baseinfo.cpp), after the departments.
+void RegisterBaseInfoRoutes(web::Group& api);
 // The record kinds kept per person and the trainings, seven routes each and their own
 // (admin_records.cpp), after the personnel records.
 void RegisterRecordKindRoutes(web::Group& api);
