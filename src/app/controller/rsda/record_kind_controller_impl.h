@@ -15,6 +15,7 @@
 #include "app/controller/handler_support.h"
 #include "app/controller/rsda/record_kind_controller.h"
 #include "app/model/system/sys_oper_log.h"
+#include "app/service/rsda/baseinfo_service.h"
 #include "app/service/rsda/record_kind_service.h"
 #include "app/service/system/column_display.h"
 #include "app/service/system/oper_log_writer.h"
@@ -83,8 +84,10 @@ service::rsda::RecordKindService<K> Service() {
   return service::rsda::RecordKindService<K>(dal::DB());
 }
 
-// The active master record with that number exists.
-bool ActivePersonExists(const std::string& bid);
+// An active master record carries that number.
+inline bool ActivePersonExists(const std::string& bid) {
+  return service::rsda::BaseInfoService(dal::DB()).GetBaseInfoByBid(bid).Id > 0;
+}
 
 }  // namespace record_kind
 
