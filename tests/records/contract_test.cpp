@@ -27,7 +27,7 @@ class RecordKindContract : public RecordsTest {
   }
   static json List(httplib::Params query) {
     if (query.find("pageSize") == query.end()) query.emplace("pageSize", "10");
-    query.emplace("pageNum", "1");
+    if (query.find("pageNum") == query.end()) query.emplace("pageNum", "1");
     return Admin().FormJson("GET", Path("/list"), query);
   }
   static Strings Keys(const json& list) {
@@ -129,6 +129,11 @@ TYPED_TEST(RecordKindContract, SelectionsAndPagingOnListAndExport) {
                                   {"pageNum", "1"}}),
               cs.exported);
   }
+  // Later pages skip the earlier rows, on the list and the export alike.
+  auto second = this->List({{"pageNum", "2"}, {"pageSize", "2"}});
+  EXPECT_EQ(this->Keys(second), Strings{"s1"});
+  EXPECT_EQ(second["total"], 3);
+  EXPECT_EQ(this->ExportedKeys({{"pageNum", "2"}, {"pageSize", "2"}}), Strings{"s1"});
 }
 
 TYPED_TEST(RecordKindContract, DetailUpdateAndDeleteOfOddIds) {
