@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/service/rsda/training_kind.h"
 #include "records/support.h"
 
 namespace rkt {
@@ -151,6 +152,26 @@ TEST_F(TrainingTest, ExportWidthsAndTemplateRows) {
                                                  {"F", 20}, {"K", 50}};
   for (const auto& [col, width] : want) {
     EXPECT_NEAR(widths[col].get<double>(), width, 1) << col << " " << widths;
+  }
+}
+
+// A writer that passed the check but lost the race to the unique key is answered with the
+// check's own text; other database failures keep theirs.
+TEST(TrainingRefusal, DuplicateKeyAnswersTheChecksText) {
+  using kv::service::rsda::KindWrite;
+  using kv::service::rsda::TrainingKind;
+  TrainingKind::Wire w;
+  w.TrainingId = "T<1>";
+  const kv::dal::DbError duplicate(1062, "Duplicate entry");
+  const kv::dal::DbError other(1406, "Data too long");
+  EXPECT_EQ(TrainingKind::DbRefusal(duplicate, w, KindWrite::Create, 0),
+            "新增培训信息失败！该培训编号：T<1>已经存在！");
+  EXPECT_EQ(TrainingKind::DbRefusal(duplicate, w, KindWrite::Update, 0),
+            "修改的培训编号：T<1> 重复，该编号已经存在！");
+  EXPECT_EQ(TrainingKind::DbRefusal(duplicate, w, KindWrite::Import, 7),
+            "第 7 行的培训编号 T&lt;1&gt; 已存在！");
+  for (KindWrite write : {KindWrite::Create, KindWrite::Update, KindWrite::Import}) {
+    EXPECT_EQ(TrainingKind::DbRefusal(other, w, write, 7), "");
   }
 }
 

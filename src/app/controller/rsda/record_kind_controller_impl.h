@@ -61,21 +61,12 @@ void AssignCell(M& member, const std::string& text) {
   }
 }
 
-// The cell writers of a wire form, one per declared field, found by index.
+// The cell writer of each wire-form field (dal::FieldFunctions).
 template <dal::Record W>
-struct CellAssigners {
-  using Assign = void (*)(W&, const std::string&);
+struct CellAssigner {
   template <std::size_t I>
   static void At(W& w, const std::string& text) {
     AssignCell(w.*(std::get<I>(W::kFields).member), text);
-  }
-  template <std::size_t... I>
-  static constexpr std::array<Assign, sizeof...(I)> Make(std::index_sequence<I...>) {
-    return {&At<I>...};
-  }
-  static const auto& Table() {
-    static constexpr auto table = Make(std::make_index_sequence<dal::Meta<W>::N>{});
-    return table;
   }
 };
 
@@ -226,10 +217,10 @@ void RecordKindController<K>::ImportData(web::Context& c) {
   // column, and the wire-form field it fills (resolved once).
   auto columnMap = service::system::LoadImportColumns(K::kFieldShowTable);
   std::vector<std::string> keys = columnMap.HeaderFields(*sheet.Row(1));
-  std::vector<typename CellAssigners<Wire>::Assign> assign(keys.size(), nullptr);
+  std::vector<void (*)(Wire&, const std::string&)> assign(keys.size(), nullptr);
   for (std::size_t col = 0; col < keys.size(); ++col) {
     int fi = utils::FindFieldIndex(utils::FieldNames<Wire>(), keys[col]);
-    if (fi >= 0) assign[col] = CellAssigners<Wire>::Table()[static_cast<std::size_t>(fi)];
+    if (fi >= 0) assign[col] = dal::FieldFunctions<Wire, CellAssigner<Wire>>()[static_cast<std::size_t>(fi)];
   }
 
   auto svc = Service<K>();
