@@ -12,24 +12,19 @@ BUILD=${1:-$ROOT/build}
 SECS=${2:-10}
 case $BUILD in /*) ;; *) BUILD=$PWD/$BUILD ;; esac
 
-if [ -z "${KV_TEST_MYSQL_PORT:-}" ]; then
-  exec "$ROOT/scripts/test-env.sh" "$0" "$BUILD" "$SECS"
-fi
+# shellcheck source=bench/server.sh
+. "$ROOT/bench/server.sh"
+start_server records_server 60
 
-SERVER=$BUILD/bench/bench_records_server
-[ -x "$SERVER" ] || { echo "build $SERVER first (cmake --build $BUILD --target bench_records_server)"; exit 1; }
-command -v wrk >/dev/null || { echo "wrk is not installed"; exit 1; }
-
-OUT=$(mktemp)
-"$SERVER" >"$OUT" 2>"$OUT.err" &
-PID=$!
-trap 'kill "$PID" 2>/dev/null || true; wait "$PID" 2>/dev/null || true; rm -f "$OUT" "$OUT.err"' EXIT
-for _ in $(seq 1 1200); do grep -q '^PORT=' "$OUT" && break; sleep 0.05; done
-grep -q '^PORT=' "$OUT" || { cat "$OUT.err"; exit 1; }
-PORT=$(sed -n 's/^PORT=\([0-9]*\) .*/\1/p' "$OUT")
-TOKEN=$(sed -n 's/.* TOKEN=\(.*\)$/\1/p' "$OUT")
-BASE=http://127.0.0.1:$PORT
-AUTH="Authorization: Bearer $TOKEN"
+# Stops the run when the private MariaDB went down during the last route (its figures would count
+# fast error answers).
+alive() {
+  mariadb-admin --no-defaults --protocol=TCP -h127.0.0.1 -P"$KV_TEST_MYSQL_PORT" -uroot ping \
+    >/dev/null 2>&1 && return 0
+  echo "the private MariaDB went down during $1: no further figures" >&2
+  grep -E 'got signal|^Query' "$(dirname "$KV_TEST_MYSQL_SOCKET")/error.log" >&2 || true
+  exit 1
+}
 
 # run PATH: prints "req/s p99"
 run() {
@@ -53,7 +48,9 @@ for c in "page 1|pageNum=1&pageSize=10" "page 2000|pageNum=2000&pageSize=10" \
   label=${c%%|*}
   q=${c#*|}
   read -r lr lp < <(run "/api/rsda/positionDetails/list?$q")
+  alive "the list, $label"
   read -r pr pp < <(run "/api/bench/plainJoin?$q")
+  alive "the plain join, $label"
   awk -v n="$label" -v lr="$lr" -v lp="$lp" -v pr="$pr" -v pp="$pp" \
     'BEGIN { printf "%-26s %12.0f %9s %12.0f %9s %6.0f%%\n", n, lr, lp, pr, pp, 100 * lr / pr }'
 done
