@@ -99,14 +99,16 @@ void RecordKindController<K>::Detail(web::Context& c) {
 namespace record_kind {
 
 // The common steps of a create and an update: the kind's check, the write (a database failure
-// answered with the kind's refusal or the error's text), the log row naming the person.
+// answered with the kind's refusal or the error's text), the log row naming the person, then the
+// kind's work after it.
 template <typename K, typename Body, typename Check, typename Write, typename LogTitle>
 void CheckWriteLog(web::Context& c, Body& body, service::rsda::KindWrite kind, Check&& check,
                    Write&& write, LogTitle&& title, int businessType) {
   auto svc = Service<K>();
   if (std::string refusal = check(svc.DB, body); !refusal.empty()) return Fail(c, refusal);
+  std::int64_t id = 0;
   try {
-    write(svc, body);
+    id = write(svc, body);
   } catch (const dal::DbError& e) {
     std::string refusal = K::DbRefusal(e, body, kind, 0);
     return Fail(c, refusal.empty() ? std::string(e.what()) : refusal);
@@ -114,6 +116,7 @@ void CheckWriteLog(web::Context& c, Body& body, service::rsda::KindWrite kind, C
   std::string person;
   if constexpr (K::kPerPerson) person = svc.PersonName(body.Bid);
   service::system::WriteOperLog(c, title(body, person), businessType);
+  if (std::string e = K::AfterLogged(c, body, id, kind); !e.empty()) return Fail(c, e);
   response::NewSuccess().Json(c);
 }
 
@@ -126,7 +129,7 @@ void RecordKindController<K>::Create(web::Context& c) {
   record_kind::CheckWriteLog<K>(
       c, body, service::rsda::KindWrite::Create,
       [](dal::Db& db, const auto& b) { return K::CreateCheck(db, b); },
-      [](const auto& svc, const auto& b) { svc.Create(b); },
+      [](const auto& svc, const auto& b) { return svc.Create(b); },
       [](const auto& b, const std::string& person) { return K::CreateTitle(b, person); },
       record_kind::ms::BusinessTypeAdd);
 }
@@ -142,7 +145,7 @@ void RecordKindController<K>::Update(web::Context& c) {
         if (refusal.empty()) K::PrepareUpdate(b);
         return refusal;
       },
-      [](const auto& svc, const auto& b) { svc.Update(b); },
+      [](const auto& svc, const auto& b) { return svc.Update(b); },
       [](const auto& b, const std::string& person) { return K::UpdateTitle(b, person); },
       record_kind::ms::BusinessTypeEdit);
 }

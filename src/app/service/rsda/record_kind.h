@@ -13,7 +13,10 @@
 //   import     kDateFields (checked in order)
 //   log titles CreateTitle(body, personName), UpdateTitle(body, personName), kDeleteTitle (%s
 //              the labels), kImportTitle (%d the count), DeleteLabel(row)
-// and overrides the hooks below where it needs them; StandardKind's are empty.
+// and overrides the hooks below where it needs them; StandardKind's are empty. Leave, injuries
+// and party fees add their number ranges in KindFilters, their statuses in PrepareUpdate and
+// ImportDerive, numbering in BeforeInsert, pictures in AfterLogged and the delete hooks, and
+// their own routes in RegisterFurtherRoutes.
 
 #include <cstdint>
 #include <string>
@@ -96,9 +99,20 @@ struct StandardKind {
   template <typename Wire>
   static void ImportDerive(Wire&) {}
 
-  // Delete: the dependent rows, inside the delete transaction; the files, after the commit.
-  static void DeleteDependents(dal::Tx&, const std::vector<std::int64_t>&) {}
-  static void AfterDeleteCommitted(const std::vector<std::int64_t>&) {}
+  // After a create's or an update's log row (the record's id; for an update the body's): work
+  // outside the transaction, such as attaching files. A text answers code 500 while the record
+  // and its log row stay.
+  template <typename Context, typename Body>
+  static std::string AfterLogged(Context&, const Body&, std::int64_t, KindWrite) {
+    return "";
+  }
+
+  // Delete: the dependent rows, inside the delete transaction, giving what the work after the
+  // commit needs (the stored paths of their files, say); that work runs after the commit.
+  static std::vector<std::string> DeleteDependents(dal::Tx&, const std::vector<std::int64_t>&) {
+    return {};
+  }
+  static void AfterDeleteCommitted(const std::vector<std::string>&) {}
   // The label of a deleted row in the log title.
   template <typename Row>
   static std::string DeleteLabel(const Row& r) {

@@ -123,25 +123,26 @@ class RecordKindService {
   }
 
   // Writes the kind's update columns of the row with the body's id, zero values included; an id
-  // that matches nothing changes nothing.
+  // that matches nothing changes nothing. Returns the body's id.
   template <typename Body>
-  void Update(const Body& body) const {
+  std::int64_t Update(const Body& body) const {
     dal::Tx tx = DB.Begin();
     dal::Update(tx, static_cast<const Record&>(body), K::kUpdateColumns);
     K::AfterUpdate(tx, body);
     tx.Commit();
+    return body.Id;
   }
 
   // Deletes the rows with those ids and their dependent rows; the kind's file work follows the
   // commit.
   void Delete(const std::vector<std::int64_t>& ids) const {
     dal::Tx tx = DB.Begin();
-    K::DeleteDependents(tx, ids);
+    std::vector<std::string> leftovers = K::DeleteDependents(tx, ids);
     dal::Params ps;
     std::string in = dal::In("id", ids, ps);
     tx.Exec("DELETE FROM `" + Table() + "` WHERE " + in, ps);
     tx.Commit();
-    K::AfterDeleteCommitted(ids);
+    K::AfterDeleteCommitted(leftovers);
   }
 
   dal::Db& DB;
