@@ -223,7 +223,8 @@ void RecordKindController<K>::ImportData(web::Context& c) {
   std::vector<void (*)(Wire&, const std::string&)> assign(keys.size(), nullptr);
   for (std::size_t col = 0; col < keys.size(); ++col) {
     int fi = utils::FindFieldIndex(utils::FieldNames<Wire>(), keys[col]);
-    if (fi >= 0) assign[col] = dal::FieldFunctions<Wire, CellAssigner<Wire>>()[static_cast<std::size_t>(fi)];
+    if (fi < 0) continue;
+    assign[col] = dal::FieldFunctions<Wire, CellAssigner<Wire>>()[static_cast<std::size_t>(fi)];
   }
 
   auto svc = Service<K>();
@@ -287,7 +288,9 @@ void RecordKindController<K>::ImportData(web::Context& c) {
   } catch (const service::rsda::BatchInsertError& e) {
     std::string refusal =
         K::DbRefusal(e, kept[e.index], service::rsda::KindWrite::Import, keptRows[e.index]);
-    if (refusal.empty()) return Fail(c, excel::ImportMessage(kErrBatch, std::string_view(e.what())));
+    if (refusal.empty()) {
+      return Fail(c, excel::ImportMessage(kErrBatch, std::string_view(e.what())));
+    }
     excel::ImportErrors one;
     one.Add(std::move(refusal));
     return Fail(c, one.Text(kErrRows));
