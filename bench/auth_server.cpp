@@ -7,34 +7,18 @@
 // plus GET /api/bench/stats with the Redis commands and SQL statements sent so far.
 // Prints "PORT=<port> TOKEN=<token>" once it listens.
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <iostream>
-#include <memory>
-#include <string>
-
 #include "app/middleware/auth.h"
 #include "app/middleware/cors.h"
 #include "app/router/router.h"
-#include "app/token/token.h"
-#include "common/types/redis-key/redis_key.h"
-#include "config/config.h"
+#include "server_support.h"
 #include "framework/dal/db.h"
 #include "framework/dal/redis.h"
 #include "framework/response/response.h"
-#include "framework/web/app_engine.h"
-#include "server_support.h"
 
 int main() {
   using namespace kv;
-  bench::SetUpStores("kvbench");
-
-  auto& cfg = config::Data;
-  std::string token = bench::AdminSession("kvbench");
-  if (token.empty()) return 1;
-
-  auto engine = web::BuildEngine(cfg, [](web::Engine& e) {
+  bench::OpenBenchStores(100, 128);
+  return bench::ServeAsAdmin([](web::Engine& e) {
     router::Register(e);
     auto ok = [](web::Context& c) { response::NewSuccess().Json(c); };
     web::Group open = e.NewGroup("/api/bench");
@@ -46,12 +30,5 @@ int main() {
                  c.JSON(200, {{"redis", dal::Redis().CommandCount()},
                               {"sql", dal::DB().StatementCount()}});
                }});
-  }, {middleware::Cors});
-  int port = engine->BindAnyPort("127.0.0.1");
-  if (port <= 0) {
-    std::cerr << "cannot bind\n";
-    return 1;
-  }
-  std::cout << "PORT=" << port << " TOKEN=" << token << std::endl;
-  return engine->Serve() ? 0 : 1;
+  });
 }
