@@ -19,6 +19,7 @@ const std::vector<FamilyRegistrar> kFamilies = {
     &RegisterDictionaryRoutes,
     &RegisterDepartmentRoutes,
     &RegisterCommonRoutes,
+    &RegisterDatabaseRoutes,
     &RegisterFieldShowRoutes,
     &RegisterUserRoutes,
     &RegisterRoleRoutes,
