@@ -1,5 +1,6 @@
 #include "app/controller/database/database_backup_controller.h"
 #include "app/controller/database/database_restore_controller.h"
+#include "app/controller/database/data_clear_controller.h"
 #include "app/router/route_permissions.h"
 #include "app/router/router.h"
 
@@ -8,6 +9,7 @@ namespace kv::router {
 void RegisterDatabaseRoutes(web::Group& api) {
   using controller::database::DatabaseBackupController;
   using controller::database::DatabaseRestoreController;
+  using controller::database::DataClearController;
   api.GET("/database/backup/getLastBackupDateTime",
           {&DatabaseBackupController::GetLastBackupDateTime});
   Guarded(api, "GET", "/database/backup/getBackFiles", &DatabaseBackupController::GetBackupFiles);
@@ -19,6 +21,8 @@ void RegisterDatabaseRoutes(web::Group& api) {
           &DatabaseBackupController::SaveAutoBackupParameters);
   Guarded(api, "PUT", "/database/restore/databaseRestore",
           &DatabaseRestoreController::DatabaseRestore);
+  Guarded(api, "POST", "/database/clear/clearData", &DataClearController::ClearData);
+  Guarded(api, "POST", "/database/clear/clearDataByDate", &DataClearController::ClearDataByDate);
 }
 
 }  // namespace kv::router

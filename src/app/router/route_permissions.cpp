@@ -113,6 +113,8 @@ const std::vector<RoutePermission>& RoutePermissions() {
       {"POST", "/database/backup/startBackup", kBackupPerm, "", Action},
       {"GET", "/database/backup/getBackFiles", kBackupPerm, kRestorePerm, Action},
       {"PUT", "/database/restore/databaseRestore", kRestorePerm, "", Action},
+      {"POST", "/database/clear/clearData", kClearPerm, "", Action},
+      {"POST", "/database/clear/clearDataByDate", kClearPerm, "", Action},
       // Personnel records.
       {"POST", "/rsda/baseinfo/addBaseInfo", "files:baseinfo:add", "", Action},
       {"PUT", "/rsda/baseinfo/updateBaseInfo", "files:baseinfo:edit", "", Action},
