@@ -22,6 +22,17 @@ void Reply(web::Context& c, int code, const std::string& msg, json data) {
   response::NewSuccess().SetCode(code).SetMsg(msg).SetData("data", std::move(data)).Json(c);
 }
 
+// Reads the settings row into `set`; a failed read is answered with its text, data null.
+bool ReadSettings(web::Context& c, model::system::BaseSet& set) {
+  try {
+    set = NewDatabaseBackupService(dal::DB()).GetBaseSetParameters();
+    return true;
+  } catch (const std::exception& e) {
+    Reply(c, response::CodeError, e.what(), nullptr);
+    return false;
+  }
+}
+
 }  // namespace
 
 void DatabaseBackupController::GetLastBackupDateTime(web::Context& c) {
@@ -46,11 +57,7 @@ void DatabaseBackupController::GetBackupFiles(web::Context& c) {
 
 void DatabaseBackupController::GetAutoBackupParameters(web::Context& c) {
   model::system::BaseSet set;
-  try {
-    set = NewDatabaseBackupService(dal::DB()).GetBaseSetParameters();
-  } catch (const std::exception& e) {
-    return Reply(c, response::CodeError, e.what(), nullptr);
-  }
+  if (!ReadSettings(c, set)) return;
   dto::database::AutoBackupParameters p;
   p.IsAutoBackEveryDay = set.IsAutoBackEveryDay;
   p.IsAutoBackEveryWeek = set.IsAutoBackEveryWeek;
@@ -62,12 +69,7 @@ void DatabaseBackupController::GetAutoBackupParameters(web::Context& c) {
 
 void DatabaseBackupController::GetBaseSet(web::Context& c) {
   model::system::BaseSet set;
-  try {
-    set = NewDatabaseBackupService(dal::DB()).GetBaseSetParameters();
-  } catch (const std::exception& e) {
-    return Reply(c, response::CodeError, e.what(), nullptr);
-  }
-  Reply(c, response::CodeSuccess, "success", set);
+  if (ReadSettings(c, set)) Reply(c, response::CodeSuccess, "success", set);
 }
 
 void DatabaseBackupController::StartBackup(web::Context& c) {
