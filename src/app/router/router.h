@@ -22,6 +22,8 @@ void RegisterDictionaryRoutes(web::Group& api);
 
 // The department tree (admin_dept.cpp), right after the dictionaries.
 void RegisterDepartmentRoutes(web::Group& api);
+// The personnel master record and its histories (admin_baseinfo.cpp), after the departments.
+void RegisterBaseInfoRoutes(web::Group& api);
 // The common endpoints under /common (admin_common.cpp), after the records kept per person.
 void RegisterCommonRoutes(web::Group& api);
 // Database backup, restore and clearing (admin_database.cpp), right after the common endpoints.
