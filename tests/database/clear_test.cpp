@@ -48,14 +48,72 @@ INSERT INTO sys_logininfor (user_name) VALUES ('a'), ('b');
 INSERT INTO sys_oper_log (title) VALUES ('t');
 )SQL";
 
+// Three persons (P2 and P3 resigned) and two records of every kind kept per person: the first
+// of each dated 2025-03-01 (its date column), the second another day; files behind the
+// attachments and pictures, two of which point outside the upload folder.
+constexpr const char* kRecords = R"SQL(
+DELETE FROM baseinfo; DELETE FROM contracts; DELETE FROM contract_attachments;
+DELETE FROM contract_renewals; DELETE FROM contract_terminations; DELETE FROM training;
+DELETE FROM certificate; DELETE FROM certificate_picture; DELETE FROM certificate_review;
+DELETE FROM position_details; DELETE FROM occupation_injury; DELETE FROM injury_picture;
+DELETE FROM leave_manage; DELETE FROM leave_picture; DELETE FROM party_fee_records;
+DELETE FROM info_transfer; DELETE FROM info_resign;
+INSERT INTO baseinfo (id, bid, name, sflz) VALUES (1, 'P1', '甲', 0), (2, 'P2', '乙', 1),
+  (3, 'P3', '丙', 1);
+INSERT INTO contracts (id, bid, contract_number, expiry_date) VALUES
+  (11, 'P1', 'HT-11', '2025-03-01'), (12, 'P1', 'HT-12', '2025-04-01');
+INSERT INTO contract_attachments (contract_id, file_path) VALUES
+  (11, '/upFiles/labor/a11.pdf'), (12, '/upFiles/labor/a12.pdf');
+INSERT INTO contract_renewals (contract_id) VALUES (11), (12);
+INSERT INTO contract_terminations (contract_id) VALUES (11), (12);
+INSERT INTO training (id, training_id, end_time) VALUES (21, 'PX-21', '2025-03-01'),
+  (22, 'PX-22', '2025-02-28');
+INSERT INTO certificate (id, bid, end_date) VALUES (31, 'P1', '2025-03-01'), (32, 'P1', '2025-05-01');
+INSERT INTO certificate_picture (certificate_id, bid, pic_url) VALUES
+  (31, 'P1', '/upFiles/certificate/c31.png'), (32, 'P1', '/upFiles/certificate/c32.png'),
+  (32, 'P1', '/tempPic/t1.png'), (32, 'P1', '/upFiles/../tempPic/t2.png');
+INSERT INTO certificate_review (c_id) VALUES (31), (32);
+INSERT INTO position_details (id, bid, position_start_time) VALUES (41, 'P1', '2025-03-01'),
+  (42, 'P1', '2025-03-02');
+INSERT INTO occupation_injury (id, bid, injury_date) VALUES (51, 'P1', '2025-03-01 23:59:59'),
+  (52, 'P1', '2025-03-02 00:00:00');
+INSERT INTO injury_picture (injury_id, bid, pic_url) VALUES (51, 'P1', '/upFiles/injury/i51.png'),
+  (52, 'P1', '/upFiles/injury/i52.png');
+INSERT INTO leave_manage (id, bid, leave_end_date) VALUES (61, 'P1', '2025-03-01'),
+  (62, 'P1', '2025-02-01');
+INSERT INTO leave_picture (leave_id, bid, pic_url) VALUES (61, 'P1', '/upFiles/leave/l61.png'),
+  (62, 'P1', '/upFiles/leave/l62.png');
+INSERT INTO party_fee_records (id, bid, payment_date) VALUES (71, 'P1', '2025-03-01'),
+  (72, 'P1', '2024-03-01');
+INSERT INTO info_transfer (id, bid, transfer_date) VALUES (81, 'P1', '2025-03-01'),
+  (82, 'P1', '2025-03-05');
+INSERT INTO info_resign (id, bid, resign_date) VALUES (91, 'P2', '2025-03-01'),
+  (92, 'P3', '2025-06-01');
+)SQL";
+
+constexpr const char* kRecordFiles[] = {
+    "upFiles/labor/a11.pdf",  "upFiles/labor/a12.pdf",  "upFiles/certificate/c31.png",
+    "upFiles/certificate/c32.png", "upFiles/injury/i51.png", "upFiles/injury/i52.png",
+    "upFiles/leave/l61.png",  "upFiles/leave/l62.png"};
+
+// The tables of the records kept per person, with the master records.
+constexpr const char* kRecordTables[] = {
+    "baseinfo",          "contracts",           "contract_attachments", "contract_renewals",
+    "contract_terminations", "training",        "certificate",          "certificate_picture",
+    "certificate_review", "position_details",   "occupation_injury",    "injury_picture",
+    "leave_manage",      "leave_picture",       "party_fee_records",    "info_transfer",
+    "info_resign"};
+
 class Clear : public kvtest::ServerTest {
  protected:
   void SetUp() override {
     kvtest::Env::Get().Sql(kFixture);
+    kvtest::Env::Get().Sql(kRecords);
     for (const char* f : {"upFiles/avatar/admin.png", "upFiles/avatar/clerk.png",
-                          "tempPic/outside.png"}) {
+                          "tempPic/outside.png", "tempPic/t1.png", "tempPic/t2.png"}) {
       kvtest::WriteFile((dbtest::WorkDir() / f).string(), "png");
     }
+    for (const char* f : kRecordFiles) kvtest::WriteFile((dbtest::WorkDir() / f).string(), "f");
     admin_ = As(1, "admin");
   }
   static bool Exists(const char* rel) { return fs::exists(dbtest::WorkDir() / rel); }
@@ -65,6 +123,13 @@ class Clear : public kvtest::ServerTest {
     return body;
   }
   static std::vector<std::string> Rows(const std::string& sql) { return kvtest::Texts(sql); }
+  // The ids of a table's rows, in order.
+  static std::vector<std::string> Ids(const std::string& table, const char* key = "id") {
+    return Rows(std::string("SELECT ") + key + " FROM " + table + " ORDER BY " + key);
+  }
+  static std::vector<std::string> Left(const std::string& table, const char* link) {
+    return Rows(std::string("SELECT ") + link + " FROM " + table + " ORDER BY " + link);
+  }
 
   kvtest::Api admin_;
 };
@@ -114,20 +179,107 @@ TEST_F(Clear, NoFlagChangesNothing) {
 }
 
 TEST_F(Clear, AFailingLateGroupRollsBackEveryGroupAndKeepsFilesAndSessions) {
+  struct Case {
+    const char* table;  // moved away before the request
+    const char* msgStart;
+  };
+  const Case cases[] = {
+      {"sys_logininfor", "清除登录日志失败: Error 1146"},
+      {"training", "清除培训数据失败: Error 1146"},
+  };
   auto clerk = As(2, "clerk");
-  kvtest::Env::Get().Sql("RENAME TABLE sys_logininfor TO sys_logininfor_away");
-  json r = admin_.Post("/api/database/clear/clearData",
-                       Flags({"isNation", "isDepartment", "isUsers", "isRole", "isLoginLog"}));
-  kvtest::Env::Get().Sql("RENAME TABLE sys_logininfor_away TO sys_logininfor");
-  EXPECT_EQ(r["code"], 500);
-  const std::string msg = r["msg"];
-  EXPECT_EQ(msg.rfind("清除登录日志失败: Error 1146", 0), 0u) << msg;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const std::string t = c.table;
+    kvtest::Env::Get().Sql("RENAME TABLE " + t + " TO " + t + "_away");
+    json r = admin_.Post("/api/database/clear/clearData",
+                         Flags({"isNation", "isDepartment", "isLabor", "isTraining",
+                                "isCertificate", "isUsers", "isRole", "isLoginLog"}));
+    kvtest::Env::Get().Sql("RENAME TABLE " + t + "_away TO " + t);
+    EXPECT_EQ(r["code"], 500);
+    const std::string msg = r["msg"];
+    EXPECT_EQ(msg.rfind(c.msgStart, 0), 0u) << msg;
+    EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM nation_set"), 1);
+    EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM department_set"), 3);
+    EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM contracts"), 2);
+    EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM contract_attachments"), 2);
+    EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM sys_user"), 4);
+    EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM sys_role_menu"), 3);
+    for (const char* f : kRecordFiles) EXPECT_TRUE(Exists(f)) << f;
+    EXPECT_TRUE(Exists("upFiles/avatar/clerk.png"));
+    EXPECT_EQ(clerk.Get("/api/getInfo")["code"], 200);
+  }
+}
+
+TEST_F(Clear, MasterRecordsGoWithEveryRecordKeptPerPersonAndTheirFiles) {
+  json r = admin_.Post("/api/database/clear/clearData", Flags({"isBaseInfo"}));
+  EXPECT_EQ(r["msg"], "数据清除成功");
+  for (const char* t : kRecordTables) {
+    EXPECT_EQ(kvtest::Count(std::string("SELECT COUNT(*) FROM ") + t), 0) << t;
+  }
+  for (const char* f : kRecordFiles) EXPECT_FALSE(Exists(f)) << f;
+  // Paths outside the upload folder remove nothing; other groups stay.
+  EXPECT_TRUE(Exists("tempPic/t1.png"));
+  EXPECT_TRUE(Exists("tempPic/t2.png"));
   EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM nation_set"), 1);
   EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM department_set"), 3);
   EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM sys_user"), 4);
-  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM sys_role_menu"), 3);
-  EXPECT_TRUE(Exists("upFiles/avatar/clerk.png"));
-  EXPECT_EQ(clerk.Get("/api/getInfo")["code"], 200);
+}
+
+TEST_F(Clear, PerPersonGroupsAloneLeaveTheMasterRecords) {
+  // The resigned persons' master records alone; their records stay.
+  EXPECT_EQ(admin_.Post("/api/database/clear/clearData", Flags({"isResignHistory"}))["code"], 200);
+  EXPECT_EQ(Ids("baseinfo"), std::vector<std::string>{"1"});
+  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM info_resign"), 2);
+  // One group with its dependants and files; the others stay.
+  EXPECT_EQ(admin_.Post("/api/database/clear/clearData", Flags({"isLeave"}))["code"], 200);
+  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM leave_manage"), 0);
+  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM leave_picture"), 0);
+  EXPECT_FALSE(Exists("upFiles/leave/l61.png"));
+  EXPECT_TRUE(Exists("upFiles/injury/i51.png"));
+  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM occupation_injury"), 2);
+  EXPECT_EQ(Ids("baseinfo"), std::vector<std::string>{"1"});
+}
+
+TEST_F(Clear, ByDateDeletesTheDaysRecordsWithTheirDependantsAndFiles) {
+  json body = Flags({"isTransferByDate", "isResignByDate", "isLaborByDate", "isTrainingByDate",
+                     "isCertificateByDate", "isPositionDetailByDate", "isOccupationInjuryByDate",
+                     "isLeaveByDate", "isPartyFeeByDate"});
+  // An end before the start deletes nothing.
+  const auto before = dbtest::TableChecksums();
+  body["startDate"] = "2025-03-02";
+  body["endDate"] = "2025-03-01";
+  EXPECT_EQ(admin_.Post("/api/database/clear/clearDataByDate", body),
+            json::parse(R"({"code":200,"msg":"按时间段数据清除成功"})"));
+  EXPECT_EQ(dbtest::TableChecksums(), before);
+
+  body["startDate"] = "2025-03-01";
+  body["endDate"] = "2025-03-01";
+  EXPECT_EQ(admin_.Post("/api/database/clear/clearDataByDate", body)["code"], 200);
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Ids("info_transfer"), V{"82"});
+  EXPECT_EQ(Ids("info_resign"), V{"92"});
+  // The resigned master record of the chosen resignation goes; the others stay.
+  EXPECT_EQ(Ids("baseinfo"), (V{"1", "3"}));
+  EXPECT_EQ(Ids("contracts"), V{"12"});
+  EXPECT_EQ(Left("contract_attachments", "contract_id"), V{"12"});
+  EXPECT_EQ(Left("contract_renewals", "contract_id"), V{"12"});
+  EXPECT_EQ(Left("contract_terminations", "contract_id"), V{"12"});
+  EXPECT_EQ(Ids("training"), V{"22"});
+  EXPECT_EQ(Ids("certificate"), V{"32"});
+  EXPECT_EQ(Left("certificate_picture", "certificate_id"), (V{"32", "32", "32"}));
+  EXPECT_EQ(Left("certificate_review", "c_id"), V{"32"});
+  EXPECT_EQ(Ids("position_details"), V{"42"});
+  // A date-time column counts the whole day, up to 23:59:59.
+  EXPECT_EQ(Ids("occupation_injury"), V{"52"});
+  EXPECT_EQ(Left("injury_picture", "injury_id"), V{"52"});
+  EXPECT_EQ(Ids("leave_manage"), V{"62"});
+  EXPECT_EQ(Left("leave_picture", "leave_id"), V{"62"});
+  EXPECT_EQ(Ids("party_fee_records"), V{"72"});
+  for (const char* f : kRecordFiles) {
+    bool chosen = std::string(f).find("1.") != std::string::npos;  // a11, c31, i51, l61
+    EXPECT_EQ(Exists(f), !chosen) << f;
+  }
 }
 
 TEST_F(Clear, ByDateNeedsTwoRealDates) {

@@ -1,18 +1,16 @@
 #include "app/service/database/data_clear_service.h"
 
-#include <filesystem>
 #include <functional>
-#include <system_error>
+#include <string_view>
 
 #include "app/service/system/user_service.h"
+#include "common/upload/stored_file.h"
 #include "framework/datetime/datetime.h"
-#include "framework/web/static_files.h"
 
 namespace kv::service::database {
 
 namespace {
 
-namespace fs = std::filesystem;
 using dto::database::ClearByDateRequest;
 using dto::database::ClearRequest;
 
@@ -227,19 +225,14 @@ void RunDatedKind(dal::Tx& tx, const DatedKind& k, const std::string& from, cons
   Exec(tx, std::string("DELETE FROM ") + k.table + range, bounds, k.failure);
 }
 
-// Removes a stored file ("/upFiles/...") when it is a file below the upload folder of the
-// working folder; anything else, and any failure, is passed over in silence.
+// Removes a stored file ("/upFiles/...") when it is a file inside the upload folder; anything
+// else, and any failure, is passed over in silence.
 void deleteFile(const std::string& stored) {
   std::string_view rel = stored;
   if (!rel.empty() && rel.front() == '/') rel.remove_prefix(1);
   constexpr std::string_view kUpload = "upFiles/";
-  if (rel.substr(0, kUpload.size()) != kUpload) return;
-  std::error_code ec;
-  fs::path upload = fs::absolute("upFiles", ec);
-  if (ec) return;
-  std::string real = web::ResolveInside(upload.string(), rel.substr(kUpload.size()));
-  if (real.empty() || real == fs::weakly_canonical(upload, ec).string()) return;
-  if (fs::is_regular_file(fs::symlink_status(real, ec))) fs::remove(real, ec);
+  if (rel.substr(0, kUpload.size()) != kUpload || rel.size() == kUpload.size()) return;
+  (void)upload::RemoveStoredFile("/" + std::string(rel));
 }
 
 void RemoveFiles(const std::vector<std::string>& paths) {
