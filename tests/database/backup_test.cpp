@@ -183,8 +183,17 @@ TEST_F(Backup, AFailedOrKilledDumpLeavesNoBackupAndNoBackupTime) {
     EXPECT_EQ(admin_.Get("/api/database/backup/getBackFiles")["data"], json::array());
     EXPECT_EQ(LastBackDate(), "none");
   }
-  // Without the client program.
+  // A dump that ends well but whose time cannot be stored stays.
   kv::config::Data.mysql = saved_;
+  dbtest::UseFakeClient("mysqldump", "echo '-- dump'\n");
+  kvtest::Env::Get().Sql("RENAME TABLE baseset TO baseset_away");
+  json kept = admin_.Post("/api/database/backup/startBackup", json::object());
+  kvtest::Env::Get().Sql("RENAME TABLE baseset_away TO baseset");
+  EXPECT_EQ(kept["code"], 500);
+  EXPECT_EQ(kept["msg"].get<std::string>().rfind("备份成功，但更新备份时间失败：Error 1146", 0), 0u)
+      << kept["msg"];
+  EXPECT_EQ(dbtest::BackupFileNames().size(), 1u);
+  // Without the client program.
   fs::remove(dbtest::ClientPath("mysqldump"));
   json r = admin_.Post("/api/database/backup/startBackup", json::object());
   EXPECT_EQ(r["msg"], "定位 mysqldump 失败：MySQL 客户端可执行文件不存在：" +
@@ -229,6 +238,10 @@ TEST_F(Backup, ListIsNewestFirstSkipsFoldersAndTakesAnyName) {
   json list = admin_.Get("/api/database/backup/getBackFiles")["data"];
   EXPECT_EQ(list, json::parse(R"([{"id":"0","filename":"a.sql"},{"id":"1","filename":"c"},
                                   {"id":"2","filename":"b.txt"},{"id":"3","filename":"z.sql"}])"));
+  // An entry whose details cannot be read fails the whole list.
+  fs::create_symlink("nowhere", dbtest::BackupDir() / "dangling.sql");
+  EXPECT_EQ(admin_.Get("/api/database/backup/getBackFiles"),
+            json({{"code", 500}, {"msg", "获取备份文件列表失败"}}));
 }
 
 TEST_F(Backup, ReadsWithAndWithoutTheSettingsRow) {

@@ -46,6 +46,8 @@ DELETE FROM sys_role_menu;
 INSERT INTO sys_role_menu (role_id, menu_id) VALUES (1, 400), (1, 401), (2, 400);
 INSERT INTO sys_logininfor (user_name) VALUES ('a'), ('b');
 INSERT INTO sys_oper_log (title) VALUES ('t');
+DELETE FROM sys_annountcement_send;
+INSERT INTO sys_annountcement_send (annt_id, user_id) VALUES (1, 1), (1, 2);
 )SQL";
 
 // Three persons (P2 and P3 resigned) and two records of every kind kept per person: the first
@@ -157,6 +159,8 @@ TEST_F(Clear, SystemGroupsKeepUserOneRoleOneAndTheTopDepartment) {
             (std::vector<std::string>{"1-1", "1-2"}));
   EXPECT_EQ(Rows("SELECT menu_id FROM sys_role_menu ORDER BY menu_id"),
             (std::vector<std::string>{"400", "401"}));
+  // Without the notices group the deleted users' inbox rows stay.
+  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM sys_annountcement_send"), 2);
   // The deleted users' avatars inside the upload folder go; others stay.
   EXPECT_FALSE(Exists("upFiles/avatar/clerk.png"));
   EXPECT_TRUE(Exists("upFiles/avatar/admin.png"));
