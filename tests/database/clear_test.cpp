@@ -46,8 +46,15 @@ DELETE FROM sys_role_menu;
 INSERT INTO sys_role_menu (role_id, menu_id) VALUES (1, 400), (1, 401), (2, 400);
 INSERT INTO sys_logininfor (user_name) VALUES ('a'), ('b');
 INSERT INTO sys_oper_log (title) VALUES ('t');
+-- The notices table, should the schema not hold it yet: the columns the clearing reads.
+CREATE TABLE IF NOT EXISTS sys_annountcement (
+  annt_id BIGINT NOT NULL AUTO_INCREMENT, send_time DATETIME NULL, PRIMARY KEY (annt_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
+DELETE FROM sys_annountcement;
+INSERT INTO sys_annountcement (annt_id, send_time) VALUES (1, '2025-03-01 23:59:59'),
+  (2, '2025-03-02 00:00:00');
 DELETE FROM sys_annountcement_send;
-INSERT INTO sys_annountcement_send (annt_id, user_id) VALUES (1, 1), (1, 2);
+INSERT INTO sys_annountcement_send (annt_id, user_id) VALUES (1, 1), (1, 2), (2, 1);
 )SQL";
 
 // Three persons (P2 and P3 resigned) and two records of every kind kept per person: the first
@@ -160,7 +167,10 @@ TEST_F(Clear, SystemGroupsKeepUserOneRoleOneAndTheTopDepartment) {
   EXPECT_EQ(Rows("SELECT menu_id FROM sys_role_menu ORDER BY menu_id"),
             (std::vector<std::string>{"400", "401"}));
   // Without the notices group the deleted users' inbox rows stay.
-  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM sys_annountcement_send"), 2);
+  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM sys_annountcement_send"), 3);
+  EXPECT_EQ(admin_.Post("/api/database/clear/clearData", Flags({"isAnnountcement"}))["code"], 200);
+  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM sys_annountcement_send"), 0);
+  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM sys_annountcement"), 0);
   // The deleted users' avatars inside the upload folder go; others stay.
   EXPECT_FALSE(Exists("upFiles/avatar/clerk.png"));
   EXPECT_TRUE(Exists("upFiles/avatar/admin.png"));
@@ -248,7 +258,7 @@ TEST_F(Clear, PerPersonGroupsAloneLeaveTheMasterRecords) {
 TEST_F(Clear, ByDateDeletesTheDaysRecordsWithTheirDependantsAndFiles) {
   json body = Flags({"isTransferByDate", "isResignByDate", "isLaborByDate", "isTrainingByDate",
                      "isCertificateByDate", "isPositionDetailByDate", "isOccupationInjuryByDate",
-                     "isLeaveByDate", "isPartyFeeByDate"});
+                     "isLeaveByDate", "isPartyFeeByDate", "isAnnountcementByDate"});
   // An end before the start deletes nothing.
   const auto before = dbtest::TableChecksums();
   body["startDate"] = "2025-03-02";
@@ -280,6 +290,8 @@ TEST_F(Clear, ByDateDeletesTheDaysRecordsWithTheirDependantsAndFiles) {
   EXPECT_EQ(Ids("leave_manage"), V{"62"});
   EXPECT_EQ(Left("leave_picture", "leave_id"), V{"62"});
   EXPECT_EQ(Ids("party_fee_records"), V{"72"});
+  EXPECT_EQ(Ids("sys_annountcement", "annt_id"), V{"2"});
+  EXPECT_EQ(Left("sys_annountcement_send", "annt_id"), V{"2"});
   for (const char* f : kRecordFiles) {
     bool chosen = std::string(f).find("1.") != std::string::npos;  // a11, c31, i51, l61
     EXPECT_EQ(Exists(f), !chosen) << f;
