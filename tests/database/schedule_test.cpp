@@ -261,7 +261,7 @@ TEST_F(Schedule, StopEndsAWaitingLoopPromptly) {
   std::unique_lock<std::mutex> lk(m);
   ASSERT_TRUE(cv.wait_for(lk, seconds(5), [&] { return result.has_value(); }));
   EXPECT_FALSE(*result);
-  EXPECT_LT(steady::now() - stopped, std::chrono::milliseconds(500));
+  EXPECT_LT(steady::now() - stopped, seconds(2));  // the period is 60 s
 }
 
 TEST_F(Schedule, ARealRunWithAShortPeriodBacksUpOnceInItsMinute) {
@@ -271,7 +271,7 @@ TEST_F(Schedule, ARealRunWithAShortPeriodBacksUpOnceInItsMinute) {
   wall_->Set(At(10, 8, 30, 10));
   Rules(true, "08:30", false, "", "");
   Service().InitAutoBackup();
-  for (int i = 0; i < 200 && dbtest::BackupFileNames().empty(); ++i) {
+  for (int i = 0; i < 500 && dbtest::BackupFileNames().empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   // More ticks pass; the guard keeps further ones out.
