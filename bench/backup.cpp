@@ -153,9 +153,8 @@ int main(int argc, char** argv) {
         "  backup   service %6.2f s (RSS growth %5ld kB, file %ld bytes)  by hand %6.2f s "
         "(%ld bytes)  ratio %.2f\n"
         "  restore  service %6.2f s (RSS growth %5ld kB)  by hand %6.2f s  ratio %.2f\n",
-        round, b.seconds, b.peakKb - b.baseKb, dumpBytes, handDump, handBytes,
-        b.seconds / handDump, rs.seconds, rs.peakKb - rs.baseKb, handRestore,
-        rs.seconds / handRestore);
+        round, b.seconds, b.peakKb - b.baseKb, dumpBytes, handDump, handBytes, b.seconds / handDump,
+        rs.seconds, rs.peakKb - rs.baseKb, handRestore, rs.seconds / handRestore);
   }
   Sh("echo 'DROP DATABASE " + db + "' | " + Client(""));
   fs::current_path("/");

@@ -100,8 +100,10 @@ TEST_F(Backup, APasswordThatNeedsQuotingReachesBothClients) {
   const std::string password = "a#b\"c\\d e'f";
   const std::string db = kvtest::Env::Get().Database();
   kvtest::Env::Get().Sql(
-      "DROP USER IF EXISTS 'kvquoted'@'%'; CREATE USER 'kvquoted'@'%' IDENTIFIED BY 'a#b\"c\\\\d e''f';"
-      "GRANT ALL PRIVILEGES ON `" + db + "`.* TO 'kvquoted'@'%';");
+      "DROP USER IF EXISTS 'kvquoted'@'%'; CREATE USER 'kvquoted'@'%' IDENTIFIED BY 'a#b\"c\\\\d "
+      "e''f';"
+      "GRANT ALL PRIVILEGES ON `" +
+      db + "`.* TO 'kvquoted'@'%';");
   kv::config::Data.mysql.username = "kvquoted";
   kv::config::Data.mysql.password = password;
   kvtest::Env::Get().Sql("INSERT INTO trade_set (trade) VALUES ('钳工')");
@@ -119,11 +121,21 @@ TEST_F(Backup, ThePasswordTravelsOnlyInAPrivateOptionFileThatIsRemoved) {
   // Records its arguments, the option file's path, mode and content, then writes a dump.
   const std::string recorder =
       "f=\"${1#--defaults-extra-file=}\"\n"
-      "printf '%s\\n' \"$@\" > " + rec + "/argv\n"
-      "echo \"$f\" > " + rec + "/path\n"
-      "stat -c %a \"$f\" > " + rec + "/mode\n"
-      "stat -c %a \"$(dirname \"$f\")\" > " + rec + "/dirmode\n"
-      "cat \"$f\" > " + rec + "/content\n"
+      "printf '%s\\n' \"$@\" > " +
+      rec +
+      "/argv\n"
+      "echo \"$f\" > " +
+      rec +
+      "/path\n"
+      "stat -c %a \"$f\" > " +
+      rec +
+      "/mode\n"
+      "stat -c %a \"$(dirname \"$f\")\" > " +
+      rec +
+      "/dirmode\n"
+      "cat \"$f\" > " +
+      rec +
+      "/content\n"
       "echo '-- fake dump'\n";
   kv::config::Data.mysql.password = "s3cret#\"x";
   for (const char* client : {"mysqldump", "mysql"}) {
@@ -139,10 +151,9 @@ TEST_F(Backup, ThePasswordTravelsOnlyInAPrivateOptionFileThatIsRemoved) {
     path.pop_back();
     std::vector<std::string> expected = {"--defaults-extra-file=" + path};
     if (std::string(client) == "mysql") expected.push_back("--sandbox");
-    for (std::string a :
-         {std::string("-h"), saved_.host, std::string("-P"), std::to_string(saved_.port),
-          std::string("-u"), saved_.username, std::string("--default-character-set=utf8mb4"),
-          saved_.database}) {
+    for (std::string a : {std::string("-h"), saved_.host, std::string("-P"),
+                          std::to_string(saved_.port), std::string("-u"), saved_.username,
+                          std::string("--default-character-set=utf8mb4"), saved_.database}) {
       expected.push_back(a);
     }
     std::string joined;
@@ -164,7 +175,8 @@ TEST_F(Backup, AFailedOrKilledDumpLeavesNoBackupAndNoBackupTime) {
   };
   const Case cases[] = {
       {"wrong account", "", "执行备份命令失败：exit status 2"},
-      {"killed mid-dump", "echo '-- half a dump'\nkill -9 $$\n", "执行备份命令失败：signal: killed"},
+      {"killed mid-dump", "echo '-- half a dump'\nkill -9 $$\n",
+       "执行备份命令失败：signal: killed"},
       {"non-zero status", "echo '-- half a dump'\nexit 3\n", "执行备份命令失败：exit status 3"},
   };
   for (const auto& c : cases) {
@@ -196,8 +208,9 @@ TEST_F(Backup, AFailedOrKilledDumpLeavesNoBackupAndNoBackupTime) {
   // Without the client program.
   fs::remove(dbtest::ClientPath("mysqldump"));
   json r = admin_.Post("/api/database/backup/startBackup", json::object());
-  EXPECT_EQ(r["msg"], "定位 mysqldump 失败：MySQL 客户端可执行文件不存在：" +
-                          (fs::path(kvtest::Env::Get().WorkDir()) / "MySql/bin/mysqldump").string());
+  EXPECT_EQ(r["msg"],
+            "定位 mysqldump 失败：MySQL 客户端可执行文件不存在：" +
+                (fs::path(kvtest::Env::Get().WorkDir()) / "MySql/bin/mysqldump").string());
 }
 
 TEST_F(Backup, ParallelBackupsGiveDistinctCompleteFiles) {
@@ -229,8 +242,8 @@ TEST_F(Backup, ListIsNewestFirstSkipsFoldersAndTakesAnyName) {
             json::parse(R"({"code":200,"msg":"success","data":[]})"));
   fs::create_directories(dbtest::BackupDir() / "folder.sql");
   auto stamp = fs::file_time_type::clock::now();
-  const std::pair<const char*, int> files[] = {{"b.txt", -30}, {"a.sql", -10}, {"c", -10},
-                                               {"z.sql", -60}};
+  const std::pair<const char*, int> files[] = {
+      {"b.txt", -30}, {"a.sql", -10}, {"c", -10}, {"z.sql", -60}};
   for (auto [name, age] : files) {
     kvtest::WriteFile((dbtest::BackupDir() / name).string(), "x");
     fs::last_write_time(dbtest::BackupDir() / name, stamp + std::chrono::seconds(age));
@@ -271,9 +284,12 @@ TEST_F(Backup, ReadsWithAndWithoutTheSettingsRow) {
 
   // A schedule save with no row inserts one holding only the schedule.
   kvtest::Env::Get().Sql("DELETE FROM baseset");
-  json saved = admin_.Post("/api/database/backup/saveAutoBackupParameters",
-                           {{"isBackupEveryday", true}, {"value1", "08:30"},
-                            {"isBackupEveryWeek", false}, {"weekSelect", "9"}, {"value2", nullptr}});
+  json saved =
+      admin_.Post("/api/database/backup/saveAutoBackupParameters", {{"isBackupEveryday", true},
+                                                                    {"value1", "08:30"},
+                                                                    {"isBackupEveryWeek", false},
+                                                                    {"weekSelect", "9"},
+                                                                    {"value2", nullptr}});
   EXPECT_EQ(saved, json::parse(R"({"code":200,"msg":"成功"})"));
   EXPECT_EQ(kvtest::Text("SELECT CONCAT_WS('|', is_auto_back_every_day, time_of_every_day_backup, "
                          "is_auto_back_every_week, week_of_every_week_backup, "
@@ -326,9 +342,12 @@ TEST_F(Backup, ScheduleSaveRefusesMalformedRulesAndKeepsTheStoredOnes) {
                                  "application/json");
   EXPECT_EQ(kvtest::Json(bad), json({{"code", 500}, {"msg", "invalid character in JSON body"}}));
   // Switched-off rules store what was sent; the boundaries pass.
-  json ok = admin_.Post("/api/database/backup/saveAutoBackupParameters",
-                        {{"isBackupEveryday", false}, {"value1", nullptr},
-                         {"isBackupEveryWeek", true}, {"weekSelect", "7"}, {"value2", "23:59"}});
+  json ok =
+      admin_.Post("/api/database/backup/saveAutoBackupParameters", {{"isBackupEveryday", false},
+                                                                    {"value1", nullptr},
+                                                                    {"isBackupEveryWeek", true},
+                                                                    {"weekSelect", "7"},
+                                                                    {"value2", "23:59"}});
   EXPECT_EQ(ok["code"], 200);
   EXPECT_EQ(kvtest::Text("SELECT CONCAT_WS('|', is_auto_back_every_day, time_of_every_day_backup, "
                          "is_auto_back_every_week, week_of_every_week_backup, "
@@ -358,9 +377,9 @@ TEST_F(Backup, EachPageNeedsItsOwnString) {
                                   {{"isBackupEveryday", true}, {"value1", "03:00"}})));
   EXPECT_EQ(kvtest::Text("SELECT time_of_every_day_backup FROM baseset"), stored);
   // The other reads need sign-in only.
-  for (const char* path : {"/api/database/backup/getLastBackupDateTime",
-                           "/api/database/backup/getAutoBackupParameters",
-                           "/api/database/backup/getBaseSet"}) {
+  for (const char* path :
+       {"/api/database/backup/getLastBackupDateTime",
+        "/api/database/backup/getAutoBackupParameters", "/api/database/backup/getBaseSet"}) {
     EXPECT_EQ(nobody.Get(path)["code"], 200) << path;
   }
   EXPECT_EQ(restorer.Put("/api/database/restore/databaseRestore", {{"filename", name}})["code"],

@@ -101,17 +101,28 @@ INSERT INTO info_resign (id, bid, resign_date) VALUES (91, 'P2', '2025-03-01'),
 )SQL";
 
 constexpr const char* kRecordFiles[] = {
-    "upFiles/labor/a11.pdf",  "upFiles/labor/a12.pdf",  "upFiles/certificate/c31.png",
+    "upFiles/labor/a11.pdf",       "upFiles/labor/a12.pdf",  "upFiles/certificate/c31.png",
     "upFiles/certificate/c32.png", "upFiles/injury/i51.png", "upFiles/injury/i52.png",
-    "upFiles/leave/l61.png",  "upFiles/leave/l62.png"};
+    "upFiles/leave/l61.png",       "upFiles/leave/l62.png"};
 
 // The tables of the records kept per person, with the master records.
-constexpr const char* kRecordTables[] = {
-    "baseinfo",          "contracts",           "contract_attachments", "contract_renewals",
-    "contract_terminations", "training",        "certificate",          "certificate_picture",
-    "certificate_review", "position_details",   "occupation_injury",    "injury_picture",
-    "leave_manage",      "leave_picture",       "party_fee_records",    "info_transfer",
-    "info_resign"};
+constexpr const char* kRecordTables[] = {"baseinfo",
+                                         "contracts",
+                                         "contract_attachments",
+                                         "contract_renewals",
+                                         "contract_terminations",
+                                         "training",
+                                         "certificate",
+                                         "certificate_picture",
+                                         "certificate_review",
+                                         "position_details",
+                                         "occupation_injury",
+                                         "injury_picture",
+                                         "leave_manage",
+                                         "leave_picture",
+                                         "party_fee_records",
+                                         "info_transfer",
+                                         "info_resign"};
 
 class Clear : public kvtest::ServerTest {
  protected:
@@ -147,11 +158,11 @@ TEST_F(Clear, SystemGroupsKeepUserOneRoleOneAndTheTopDepartment) {
   auto clerk = As(2, "clerk");
   auto outside = As(3, "outside");
   ASSERT_EQ(clerk.Get("/api/getInfo")["code"], 200);
-  json r = admin_.Post("/api/database/clear/clearData",
-                       Flags({"isNation", "isMarriage", "isPolitical", "isEducational", "isMajor",
-                              "isProfessional", "isPosition", "isTrade", "isJobtitle",
-                              "isDepartment", "isResignation", "isUsers", "isRole", "isOperLog",
-                              "isLoginLog"}));
+  json r =
+      admin_.Post("/api/database/clear/clearData",
+                  Flags({"isNation", "isMarriage", "isPolitical", "isEducational", "isMajor",
+                         "isProfessional", "isPosition", "isTrade", "isJobtitle", "isDepartment",
+                         "isResignation", "isUsers", "isRole", "isOperLog", "isLoginLog"}));
   EXPECT_EQ(r, json::parse(R"({"code":200,"msg":"数据清除成功"})"));
   for (const char* t : {"nation_set", "marriage_set", "political_set", "educational_set",
                         "major_set", "professional_set", "position_set", "trade_set",
@@ -304,10 +315,12 @@ TEST_F(Clear, ByDateNeedsTwoRealDates) {
                     "isCertificateByDate", "isPositionDetailByDate", "isOccupationInjuryByDate",
                     "isLeaveByDate", "isPartyFeeByDate", "isAnnountcementByDate"});
   const std::pair<json, json> ranges[] = {
-      {"", "2025-03-01"},         {"2025-03-01", ""},           {nullptr, "2025-03-01"},
-      {"abc", "2025-03-01"},      {"2025-03-01", "abc"},        {"2025-02-30", "2025-03-01"},
-      {"2025-3-01", "2025-03-01"}, {"2025-03-01 00:00:00", "2025-03-02"},
-      {"20250301", "2025-03-02"}, {" 2025-03-01", "2025-03-02"}, {"2025-03-01", "2025-13-01"},
+      {"", "2025-03-01"},           {"2025-03-01", ""},
+      {nullptr, "2025-03-01"},      {"abc", "2025-03-01"},
+      {"2025-03-01", "abc"},        {"2025-02-30", "2025-03-01"},
+      {"2025-3-01", "2025-03-01"},  {"2025-03-01 00:00:00", "2025-03-02"},
+      {"20250301", "2025-03-02"},   {" 2025-03-01", "2025-03-02"},
+      {"2025-03-01", "2025-13-01"},
   };
   for (const auto& [from, to] : ranges) {
     SCOPED_TRACE(from.dump() + " " + to.dump());

@@ -25,8 +25,8 @@ inline fs::path ClientPath(const std::string& name) { return WorkDir() / "MySql/
 inline void UseRealClients() {
   fs::create_directories(WorkDir() / "MySql/bin");
   kvtest::WriteFile((WorkDir() / "MySql/my.ini").string(), "[mysqld]\n");
-  for (auto [name, target] : {std::pair{"mysqldump", "/usr/bin/mariadb-dump"},
-                              std::pair{"mysql", "/usr/bin/mariadb"}}) {
+  for (auto [name, target] :
+       {std::pair{"mysqldump", "/usr/bin/mariadb-dump"}, std::pair{"mysql", "/usr/bin/mariadb"}}) {
     fs::remove(ClientPath(name));
     fs::create_symlink(target, ClientPath(name));
   }

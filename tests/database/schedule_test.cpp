@@ -75,9 +75,8 @@ class Schedule : public kvtest::ServerTest {
     kvtest::Env::Get().Sql(
         "UPDATE baseset SET is_auto_back_every_day = " + std::to_string(day) +
         ", time_of_every_day_backup = '" + dayTime +
-        "', is_auto_back_every_week = " + std::to_string(week) +
-        ", week_of_every_week_backup = '" + weekDay + "', time_of_every_week_backup = '" +
-        weekTime + "', last_back_date = " + last);
+        "', is_auto_back_every_week = " + std::to_string(week) + ", week_of_every_week_backup = '" +
+        weekDay + "', time_of_every_week_backup = '" + weekTime + "', last_back_date = " + last);
   }
 
   std::shared_ptr<FakeWall> wall_ = std::make_shared<FakeWall>();

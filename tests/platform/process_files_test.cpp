@@ -33,8 +33,8 @@ struct Files {
 
 TEST(ProcessRunnerFiles, InputAndOutputAreTheFilesAndErrorsAreDropped) {
   Files f("line one\nline two\n");
-  auto r = SystemRunner().RunWithFiles({"/bin/sh", "-c", "tr a-z A-Z; echo noise >&2"}, f.inFd,
-                                       f.outFd);
+  auto r =
+      SystemRunner().RunWithFiles({"/bin/sh", "-c", "tr a-z A-Z; echo noise >&2"}, f.inFd, f.outFd);
   EXPECT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.output, "");
   EXPECT_EQ(kvhost::ReadFile(f.out), "LINE ONE\nLINE TWO\n");

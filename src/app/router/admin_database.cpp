@@ -1,6 +1,6 @@
+#include "app/controller/database/data_clear_controller.h"
 #include "app/controller/database/database_backup_controller.h"
 #include "app/controller/database/database_restore_controller.h"
-#include "app/controller/database/data_clear_controller.h"
 #include "app/router/route_permissions.h"
 #include "app/router/router.h"
 

@@ -14,9 +14,9 @@ struct BackupFileItem {
   std::string Id;
   std::string Filename;
 
-  static constexpr auto kFields = std::make_tuple(dal::Field{&BackupFileItem::Id, "", "id"},
-                                                  dal::Field{&BackupFileItem::Filename, "",
-                                                             "filename"});
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&BackupFileItem::Id, "", "id"},
+                      dal::Field{&BackupFileItem::Filename, "", "filename"});
 };
 
 // The schedule save's body; a missing or null key reads as false or "".
@@ -27,12 +27,12 @@ struct SaveAutoBackupRequest {
   std::string WeekSelect;  // weekday number "1" Sunday ... "7" Saturday
   std::string Value2;      // weekly time "HH:MM"
 
-  static constexpr auto kFields =
-      std::make_tuple(dal::Field{&SaveAutoBackupRequest::IsBackupEveryday, "", "isBackupEveryday"},
-                      dal::Field{&SaveAutoBackupRequest::IsBackupEveryWeek, "", "isBackupEveryWeek"},
-                      dal::Field{&SaveAutoBackupRequest::Value1, "", "value1"},
-                      dal::Field{&SaveAutoBackupRequest::WeekSelect, "", "weekSelect"},
-                      dal::Field{&SaveAutoBackupRequest::Value2, "", "value2"});
+  static constexpr auto kFields = std::make_tuple(
+      dal::Field{&SaveAutoBackupRequest::IsBackupEveryday, "", "isBackupEveryday"},
+      dal::Field{&SaveAutoBackupRequest::IsBackupEveryWeek, "", "isBackupEveryWeek"},
+      dal::Field{&SaveAutoBackupRequest::Value1, "", "value1"},
+      dal::Field{&SaveAutoBackupRequest::WeekSelect, "", "weekSelect"},
+      dal::Field{&SaveAutoBackupRequest::Value2, "", "value2"});
 };
 
 // The schedule as the backup page reads it (the keys keep their capital first letters).
@@ -89,34 +89,34 @@ struct ClearRequest {
   bool IsOperLog = false;
   bool IsLoginLog = false;
 
-  static constexpr auto kFields = std::make_tuple(
-      dal::Field{&ClearRequest::IsNation, "", "isNation"},
-      dal::Field{&ClearRequest::IsMarriage, "", "isMarriage"},
-      dal::Field{&ClearRequest::IsPolitical, "", "isPolitical"},
-      dal::Field{&ClearRequest::IsEducational, "", "isEducational"},
-      dal::Field{&ClearRequest::IsMajor, "", "isMajor"},
-      dal::Field{&ClearRequest::IsProfessional, "", "isProfessional"},
-      dal::Field{&ClearRequest::IsPosition, "", "isPosition"},
-      dal::Field{&ClearRequest::IsTrade, "", "isTrade"},
-      dal::Field{&ClearRequest::IsJobtitle, "", "isJobtitle"},
-      dal::Field{&ClearRequest::IsDepartment, "", "isDepartment"},
-      dal::Field{&ClearRequest::IsResignation, "", "isResignation"},
-      dal::Field{&ClearRequest::IsBaseInfo, "", "isBaseInfo"},
-      dal::Field{&ClearRequest::IsLabor, "", "isLabor"},
-      dal::Field{&ClearRequest::IsTraining, "", "isTraining"},
-      dal::Field{&ClearRequest::IsCertificate, "", "isCertificate"},
-      dal::Field{&ClearRequest::IsPositionDetail, "", "isPositionDetail"},
-      dal::Field{&ClearRequest::IsOccupationInjury, "", "isOccupationInjury"},
-      dal::Field{&ClearRequest::IsLeave, "", "isLeave"},
-      dal::Field{&ClearRequest::IsPartyFee, "", "isPartyFee"},
-      dal::Field{&ClearRequest::IsTransfer, "", "isTransfer"},
-      dal::Field{&ClearRequest::IsResign, "", "isResign"},
-      dal::Field{&ClearRequest::IsResignHistory, "", "isResignHistory"},
-      dal::Field{&ClearRequest::IsUsers, "", "isUsers"},
-      dal::Field{&ClearRequest::IsRole, "", "isRole"},
-      dal::Field{&ClearRequest::IsAnnountcement, "", "isAnnountcement"},
-      dal::Field{&ClearRequest::IsOperLog, "", "isOperLog"},
-      dal::Field{&ClearRequest::IsLoginLog, "", "isLoginLog"});
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&ClearRequest::IsNation, "", "isNation"},
+                      dal::Field{&ClearRequest::IsMarriage, "", "isMarriage"},
+                      dal::Field{&ClearRequest::IsPolitical, "", "isPolitical"},
+                      dal::Field{&ClearRequest::IsEducational, "", "isEducational"},
+                      dal::Field{&ClearRequest::IsMajor, "", "isMajor"},
+                      dal::Field{&ClearRequest::IsProfessional, "", "isProfessional"},
+                      dal::Field{&ClearRequest::IsPosition, "", "isPosition"},
+                      dal::Field{&ClearRequest::IsTrade, "", "isTrade"},
+                      dal::Field{&ClearRequest::IsJobtitle, "", "isJobtitle"},
+                      dal::Field{&ClearRequest::IsDepartment, "", "isDepartment"},
+                      dal::Field{&ClearRequest::IsResignation, "", "isResignation"},
+                      dal::Field{&ClearRequest::IsBaseInfo, "", "isBaseInfo"},
+                      dal::Field{&ClearRequest::IsLabor, "", "isLabor"},
+                      dal::Field{&ClearRequest::IsTraining, "", "isTraining"},
+                      dal::Field{&ClearRequest::IsCertificate, "", "isCertificate"},
+                      dal::Field{&ClearRequest::IsPositionDetail, "", "isPositionDetail"},
+                      dal::Field{&ClearRequest::IsOccupationInjury, "", "isOccupationInjury"},
+                      dal::Field{&ClearRequest::IsLeave, "", "isLeave"},
+                      dal::Field{&ClearRequest::IsPartyFee, "", "isPartyFee"},
+                      dal::Field{&ClearRequest::IsTransfer, "", "isTransfer"},
+                      dal::Field{&ClearRequest::IsResign, "", "isResign"},
+                      dal::Field{&ClearRequest::IsResignHistory, "", "isResignHistory"},
+                      dal::Field{&ClearRequest::IsUsers, "", "isUsers"},
+                      dal::Field{&ClearRequest::IsRole, "", "isRole"},
+                      dal::Field{&ClearRequest::IsAnnountcement, "", "isAnnountcement"},
+                      dal::Field{&ClearRequest::IsOperLog, "", "isOperLog"},
+                      dal::Field{&ClearRequest::IsLoginLog, "", "isLoginLog"});
 };
 
 // The kinds whose records dated within [StartDate, EndDate] are deleted.

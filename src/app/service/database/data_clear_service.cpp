@@ -34,9 +34,7 @@ const std::vector<Group> kReferenceGroups = {
     {&ClearRequest::IsNation, {}, {{"DELETE FROM nation_set", "清除民族类型数据失败: "}}},
     {&ClearRequest::IsMarriage, {}, {{"DELETE FROM marriage_set", "清除婚姻状况数据失败: "}}},
     {&ClearRequest::IsPolitical, {}, {{"DELETE FROM political_set", "清除政治面貌数据失败: "}}},
-    {&ClearRequest::IsEducational,
-     {},
-     {{"DELETE FROM educational_set", "清除文化程度数据失败: "}}},
+    {&ClearRequest::IsEducational, {}, {{"DELETE FROM educational_set", "清除文化程度数据失败: "}}},
     {&ClearRequest::IsMajor, {}, {{"DELETE FROM major_set", "清除所学专业数据失败: "}}},
     {&ClearRequest::IsProfessional,
      {},
@@ -47,9 +45,7 @@ const std::vector<Group> kReferenceGroups = {
     {&ClearRequest::IsDepartment,
      {},
      {{"DELETE FROM department_set WHERE dept_id <> 100", "清除部门数据失败: "}}},
-    {&ClearRequest::IsResignation,
-     {},
-     {{"DELETE FROM resignation_set", "清除离职原因数据失败: "}}},
+    {&ClearRequest::IsResignation, {}, {{"DELETE FROM resignation_set", "清除离职原因数据失败: "}}},
 };
 
 // The records kept per person, in their order.
@@ -89,10 +85,11 @@ const Group kBaseInfoGroup = {
     &ClearRequest::IsBaseInfo, {}, {{"DELETE FROM baseinfo", "清除基础档案数据失败: "}}};
 
 constexpr const char* kUsersToDelete = "SELECT user_id FROM sys_user WHERE user_id <> 1";
-const Group kUserGroup = {&ClearRequest::IsUsers,
-                          {"SELECT avatar FROM sys_user WHERE user_id <> 1"},
-                          {{"DELETE FROM sys_user_role WHERE user_id <> 1", "清除用户角色关联失败: "},
-                           {"DELETE FROM sys_user WHERE user_id <> 1", "清除用户数据失败: "}}};
+const Group kUserGroup = {
+    &ClearRequest::IsUsers,
+    {"SELECT avatar FROM sys_user WHERE user_id <> 1"},
+    {{"DELETE FROM sys_user_role WHERE user_id <> 1", "清除用户角色关联失败: "},
+     {"DELETE FROM sys_user WHERE user_id <> 1", "清除用户数据失败: "}}};
 
 // Roles, notices and the logs, after the users.
 const std::vector<Group> kSystemGroups = {
@@ -129,6 +126,7 @@ struct DatedKind {
   const char* failure;
 };
 
+// clang-format off
 const std::vector<DatedKind> kDatedKinds = {
     {&ClearByDateRequest::IsTransferByDate, "info_transfer", "id", "transfer_date", false, {},
      "按时间段清除人员调动数据失败: "},
@@ -160,6 +158,7 @@ const std::vector<DatedKind> kDatedKinds = {
      {{"sys_annountcement_send", "annt_id", nullptr, "", "按时间段清除通告发送记录失败: "}},
      "按时间段清除通告消息数据失败: "},
 };
+// clang-format on
 
 // ---- running them -----------------------------------------------------------------------------
 
@@ -201,8 +200,8 @@ void clearSubData(dal::Tx& tx, const ClearRequest& req, std::vector<std::string>
 void RunDatedKind(dal::Tx& tx, const DatedKind& k, const std::string& from, const std::string& to,
                   std::vector<std::string>& paths) {
   const std::string range = std::string(" WHERE ") + k.dateColumn + " BETWEEN ? AND ?";
-  const dal::Params bounds = k.dateTime ? dal::Args(from + " 00:00:00", to + " 23:59:59")
-                                        : dal::Args(from, to);
+  const dal::Params bounds =
+      k.dateTime ? dal::Args(from + " 00:00:00", to + " 23:59:59") : dal::Args(from, to);
   if (!k.dependents.empty()) {
     std::vector<std::string> keys;
     try {

@@ -65,9 +65,9 @@ struct Ticker {
   BackupClock clock;
 };
 
-std::mutex backupMutex;                    // guards the two below
-std::shared_ptr<Ticker> backupTicker;      // none while stopped
-std::shared_ptr<StopSignal> backupStop;    // none while stopped
+std::mutex backupMutex;                  // guards the two below
+std::shared_ptr<Ticker> backupTicker;    // none while stopped
+std::shared_ptr<StopSignal> backupStop;  // none while stopped
 
 // Ends the running schedule; the caller holds backupMutex.
 void StopLocked() {

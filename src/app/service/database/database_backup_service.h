@@ -5,7 +5,8 @@
 //
 //   auto svc = NewDatabaseBackupService(dal::DB());
 //   svc.InitAutoBackup();                     // start-up; returns at once
-//   BackupResult r = svc.CreateBackup();      // r.error == "" -> r.fileName "2025-03-07_093015.sql"
+//   BackupResult r = svc.CreateBackup();      // r.error == "" -> r.fileName
+//   "2025-03-07_093015.sql"
 
 #include <chrono>
 #include <condition_variable>

@@ -73,11 +73,20 @@ std::string ClientOptionText(const std::string& password) {
   std::string quoted;
   for (char ch : password) {
     switch (ch) {
-      case '\\': quoted += "\\\\"; break;
-      case '"': quoted += "\\\""; break;
-      case '\n': quoted += "\\n"; break;
-      case '\r': quoted += "\\r"; break;
-      default: quoted += ch;
+      case '\\':
+        quoted += "\\\\";
+        break;
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\r':
+        quoted += "\\r";
+        break;
+      default:
+        quoted += ch;
     }
   }
   return "[client]\npassword=\"" + quoted + "\"\n";
@@ -87,9 +96,9 @@ std::vector<std::string> ClientArguments(const config::Mysql& cfg, const std::st
                                          const std::vector<std::string>& leading) {
   std::vector<std::string> args = {"--defaults-extra-file=" + optionFile};
   args.insert(args.end(), leading.begin(), leading.end());
-  for (std::string a : {std::string("-h"), cfg.host, std::string("-P"), std::to_string(cfg.port),
-                        std::string("-u"), cfg.username,
-                        std::string("--default-character-set=utf8mb4"), cfg.database}) {
+  for (std::string a :
+       {std::string("-h"), cfg.host, std::string("-P"), std::to_string(cfg.port), std::string("-u"),
+        cfg.username, std::string("--default-character-set=utf8mb4"), cfg.database}) {
     args.push_back(std::move(a));
   }
   return args;
