@@ -236,6 +236,29 @@ TEST_F(Backup, ParallelBackupsGiveDistinctCompleteFiles) {
   }
 }
 
+TEST_F(Backup, ABackupAndARestoreNeverRunTogether) {
+  const std::string log = kvtest::ScratchFile("clients.log");
+  auto script = [&](const char* who) {
+    return std::string("echo '") + who + " start' >> " + log + "\nsleep 0.4\necho '" + who +
+           " end' >> " + log + "\n";
+  };
+  dbtest::UseFakeClient("mysqldump", script("dump"));
+  fs::remove(dbtest::ClientPath("mysql"));
+  kvtest::WriteFile(dbtest::ClientPath("mysql").string(), "#!/bin/sh\n" + script("restore"));
+  chmod(dbtest::ClientPath("mysql").c_str(), 0755);
+  kvtest::WriteFile((dbtest::BackupDir() / "old.sql").string(), "SELECT 1;");
+  auto backup = std::async(std::launch::async, [this] {
+    return admin_.Post("/api/database/backup/startBackup", json::object());
+  });
+  auto restore = std::async(std::launch::async, [this] { return Restore("old.sql"); });
+  EXPECT_EQ(backup.get()["code"], 200);
+  EXPECT_EQ(restore.get()["code"], 200);
+  std::string order = kvtest::ReadFile(log);
+  EXPECT_TRUE(order == "dump start\ndump end\nrestore start\nrestore end\n" ||
+              order == "restore start\nrestore end\ndump start\ndump end\n")
+      << order;
+}
+
 TEST_F(Backup, ListIsNewestFirstSkipsFoldersAndTakesAnyName) {
   fs::remove_all(dbtest::BackupDir());
   EXPECT_EQ(admin_.Get("/api/database/backup/getBackFiles"),
