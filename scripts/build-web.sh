@@ -28,12 +28,14 @@ if [ ! -f "$STAMP" ] || [ "$(cat "$STAMP")" != "$WANT" ]; then
   npm ci --no-audit --no-fund --loglevel=error
   echo "$WANT" >"$STAMP"
 fi
+SIZES=node_modules/.vite/chunk-sizes.txt
 # Rebuild only when a source is newer than the last build.
-if [ -f dist/index.html ] && [ -z "$(find src public index.html vite.config.js package.json package-lock.json \
-      -newer dist/index.html -print -quit 2>/dev/null)" ]; then
+if [ -f dist/index.html ] && [ -f "$SIZES" ] && [ -z "$(find src public index.html vite.config.js build-tools \
+      package.json package-lock.json -newer dist/index.html -print -quit 2>/dev/null)" ]; then
   echo "build-web: web/dist is up to date"
-  exit 0
+else
+  npm run build --silent
+  test -f dist/index.html
+  echo "build-web: web/dist ready"
 fi
-npm run build --silent
-test -f dist/index.html
-echo "build-web: web/dist ready"
+sed 's/^/build-web: /' "$SIZES"

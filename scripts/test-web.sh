@@ -28,7 +28,7 @@ case "${1:-}" in
     reason=$(node --input-type=module -e \
       "import('./e2e/support.mjs').then((m) => process.stdout.write(m.missingPrerequisite()))")
     if [ -n "$reason" ]; then skip "$reason"; fi
-    exec node --test --test-concurrency=1 --test-reporter=spec e2e/browser.test.mjs
+    exec node --test --test-concurrency=1 --test-reporter=spec e2e/*.test.mjs
     ;;
   *)
     echo "usage: $0 unit|browser" >&2

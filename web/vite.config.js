@@ -1,7 +1,10 @@
 import { defineConfig } from 'vite'
 import vue from '@vitejs/plugin-vue'
+import Components from 'unplugin-vue-components/vite'
+import { ElementPlusResolver } from 'unplugin-vue-components/resolvers'
 import { compression } from 'vite-plugin-compression2'
 import { fileURLToPath, URL } from 'node:url'
+import { chunkSizes } from './build-tools/chunkSizes.js'
 
 // The server embeds dist/ and serves it from its root: index.html, static/js, static/css and
 // static/<ext> for pictures; scripts, style sheets and the start page over 1 KB get a .gz twin.
@@ -16,6 +19,18 @@ export default defineConfig({
   base: '/',
   plugins: [
     vue(),
+    // Component library parts are imported where a template uses them (with their style
+    // sheets), so each view's chunk carries its own and the main script only the shell's. The
+    // unit tests stub them by name instead.
+    !process.env.VITEST && Components({
+      resolvers: [ElementPlusResolver({ importStyle: 'css', directives: true })],
+      dirs: [],
+      dts: false
+    }),
+    chunkSizes({
+      viewsDir: fileURLToPath(new URL('./src/views', import.meta.url)),
+      reportFile: fileURLToPath(new URL('./node_modules/.vite/chunk-sizes.txt', import.meta.url))
+    }),
     compression({
       include: /\.(html|css|js)$/,
       threshold: 1024,

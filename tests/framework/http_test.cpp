@@ -114,6 +114,47 @@ TEST_F(Http, FrontEndPaths) {
   ASSERT_TRUE(res);  // an oversized path gets a clean answer
 }
 
+// Whatever the client accepts, replies leave uncompressed: the front end's files as they are
+// embedded (the ".gz" twins only when asked for by name) and the API's JSON.
+TEST_F(Http, NoReplyIsCompressedWhileAnswered) {
+  kvtest::AppServer app;
+  const kv::web::EmbeddedFile* script = nullptr;
+  for (const auto* f = kv::web::kEmbeddedFiles; f->path; ++f) {
+    std::string p = f->path;
+    if (p.size() > 3 && p.compare(p.size() - 3, 3, ".js") == 0 && (!script || f->size > script->size)) script = f;
+  }
+  ASSERT_NE(script, nullptr);
+  const std::string scriptPath = std::string("/") + script->path;
+  std::string twin;
+  for (const auto* f = kv::web::kEmbeddedFiles; f->path; ++f)
+    if (std::string(f->path) == std::string(script->path) + ".gz") twin.assign(f->data, f->size);
+  ASSERT_FALSE(twin.empty()) << "no .gz twin of " << scriptPath;
+
+  auto cli = app.Client();
+  cli.set_decompress(false);
+  for (const char* accept : {"gzip, deflate, br, zstd", "br", "gzip", "identity", ""}) {
+    httplib::Headers h;
+    if (*accept) h.emplace("Accept-Encoding", accept);
+    auto js = cli.Get(scriptPath, h);
+    ASSERT_TRUE(js) << accept;
+    EXPECT_EQ(js->status, 200);
+    EXPECT_FALSE(js->has_header("Content-Encoding")) << accept << ": " << js->get_header_value("Content-Encoding");
+    EXPECT_EQ(js->body, std::string(script->data, script->size)) << accept;
+    EXPECT_EQ(js->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
+
+    auto gz = cli.Get(scriptPath + ".gz", h);
+    ASSERT_TRUE(gz);
+    EXPECT_FALSE(gz->has_header("Content-Encoding")) << accept;
+    EXPECT_EQ(gz->body, twin) << accept;
+    EXPECT_EQ(gz->get_header_value("Content-Type"), "application/gzip");
+
+    auto json = cli.Get("/api/captchaImage", h);
+    ASSERT_TRUE(json);
+    EXPECT_FALSE(json->has_header("Content-Encoding")) << accept;
+    EXPECT_EQ(nlohmann::json::parse(json->body, nullptr, false).value("code", 0), 200) << accept;
+  }
+}
+
 TEST_F(Http, PreflightAnswers204Everywhere) {
   kvtest::AppServer app;
   auto cli = app.Client();

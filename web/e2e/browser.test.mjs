@@ -1,7 +1,7 @@
 // The browser application in Debian's Chromium against the real server built from this
 // checkout, with its private MariaDB and Redis. Every request to an address other than the
 // loopback one is aborted.
-import { test, before, after } from 'node:test'
+import { test, before, after, afterEach } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
@@ -9,7 +9,6 @@ import { chromium } from 'playwright-core'
 import bcrypt from 'bcryptjs'
 import {
   TestServer,
-  CHROMIUM,
   missingPrerequisite,
   artifactsDir,
   ensureMenus,
@@ -18,7 +17,17 @@ import {
   writeWorkbook,
   readWorkbook,
   fillTemplate,
-  q
+  q,
+  aborted,
+  newContext as openContext,
+  checkPageErrors,
+  shot,
+  toast,
+  signIn as signInAs,
+  fillAndSubmit as submitLogin,
+  openFromSidebar as openPage,
+  launchChromium,
+  rememberServer
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -29,7 +38,11 @@ const CLERK = { id: 990001, name: 'clerk', password: 'Clerk-pass-1', role: 99000
 let server
 let browser
 let admin // { context, page } of the administrator's session
-const aborted = []
+
+const newContext = (options) => openContext(browser, options)
+const signIn = (page, username, password) => signInAs(server, page, username, password)
+const fillAndSubmit = (page, username, password, uuid) => submitLogin(server, page, username, password, uuid)
+const openFromSidebar = (page, component) => openPage(server, page, component)
 
 function skipUnlessReady(t) {
   if (prerequisite) {
@@ -37,59 +50,6 @@ function skipUnlessReady(t) {
     return false
   }
   return true
-}
-
-async function newContext() {
-  const context = await browser.newContext({
-    acceptDownloads: true,
-    locale: 'zh-CN',
-    timezoneId: 'Asia/Shanghai',
-    viewport: { width: 1440, height: 900 }
-  })
-  await context.route('**/*', (route) => {
-    const url = new URL(route.request().url())
-    if (url.hostname === '127.0.0.1' || url.hostname === 'localhost') return route.continue()
-    aborted.push(url.href)
-    return route.abort()
-  })
-  return context
-}
-
-async function shot(page, name) {
-  await page.screenshot({ path: path.join(ARTIFACTS, name + '.png'), fullPage: true })
-}
-
-const toast = (page, text) => page.locator('.el-message', { hasText: text }).first()
-
-// The login page with a stored connection: captcha answer from Redis, then the sign-in.
-async function signIn(page, username, password) {
-  const captcha = page.waitForResponse((r) => r.url().endsWith('/api/captchaImage') && r.request().method() === 'GET')
-  await page.goto(server.origin + '/login')
-  const { uuid } = await (await captcha).json()
-  await fillAndSubmit(page, username, password, uuid)
-}
-
-async function fillAndSubmit(page, username, password, uuid) {
-  await page.getByPlaceholder('账号').fill(username)
-  await page.getByPlaceholder('密码').fill(password)
-  await page.getByPlaceholder('验证码').fill(server.captchaAnswer(uuid))
-  await page.getByRole('button', { name: '登 录' }).click()
-  await page.waitForURL((u) => u.pathname === '/index')
-}
-
-async function openFromSidebar(page, component) {
-  const chain = menuChain(server, component).reverse()
-  const names = chain.map((id) => server.sql(`SELECT menu_name FROM sys_menu WHERE menu_id = ${id};`).trim())
-  const side = page.locator('.sidebar-container')
-  for (const [i, name] of names.entries()) {
-    if (i < names.length - 1) {
-      const sub = side.locator('.el-sub-menu', { has: page.locator('.el-sub-menu__title', { hasText: name }) }).first()
-      if (!/is-opened/.test((await sub.getAttribute('class')) || '')) await sub.locator('.el-sub-menu__title').first().click()
-    } else {
-      await side.locator('.el-menu-item', { hasText: name }).first().click()
-    }
-  }
-  await page.waitForURL((u) => u.pathname === routeOf(server, component))
 }
 
 before(async () => {
@@ -110,11 +70,10 @@ before(async () => {
   `)
   const links = [...menuChain(server, 'baseset/department/index'), 990300, 990301]
   server.sql(`INSERT INTO sys_role_menu (role_id, menu_id) VALUES ${links.map((m) => `(${CLERK.role}, ${m})`).join(', ')};`)
-  browser = await chromium.launch({
-    executablePath: CHROMIUM,
-    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync']
-  })
+  browser = await launchChromium(chromium)
 })
+
+afterEach(checkPageErrors)
 
 after(async () => {
   if (browser) await browser.close()
@@ -443,7 +402,7 @@ test('users page: the downloaded template, filled with a repeated account, gives
 test('a user without the permission: the server refuses with a warning toast, the page pre-check stops the change', { timeout: 90000 }, async (t) => {
   if (!skipUnlessReady(t)) return
   const context = await newContext()
-  await context.addInitScript((base) => localStorage.getItem('baseUrl') || localStorage.setItem('baseUrl', base), server.origin + '/api')
+  await rememberServer(context, server)
   const page = await context.newPage()
   page.setDefaultTimeout(15000)
   try {
@@ -479,7 +438,7 @@ test('a new browser session starts signed out although the token cookie is still
   assert.equal((await server.api(token, 'GET', '/getInfo')).body.code, 200)
   const context = await newContext()
   await context.addCookies([{ name: 'Admin-Token', value: token, url: server.origin }])
-  await context.addInitScript((base) => localStorage.setItem('baseUrl', base), server.origin + '/api')
+  await rememberServer(context, server, { always: true })
   const page = await context.newPage()
   try {
     await page.goto(server.origin + '/index')

@@ -1,6 +1,8 @@
 // Runs the real server built from this checkout for the browser tests: a fresh database on the
 // private MariaDB that scripts/test-env.sh started, the private Redis, a temporary runtime
-// folder with its own application.yaml, and the built executable started in it.
+// folder with its own application.yaml, and the built executable started in it. Also the
+// browser side every test file shares: contexts that keep to the loopback address and record
+// the pages' errors, sign-in, the side menu, toasts and screenshots.
 import { spawn, execFileSync } from 'node:child_process'
 import fs from 'node:fs'
 import net from 'node:net'
@@ -331,4 +333,124 @@ for r, rec in enumerate(json.loads(sys.argv[3]), start=2):
         ws.cell(row=r, column=titles[title], value=value)
 wb.save(sys.argv[2])
 `, template, out, JSON.stringify(records)])
+}
+
+// ---- the browser side ----
+
+// Requests to any address but the loopback one are aborted and listed here.
+export const aborted = []
+
+function isLoopback(href) {
+  const { hostname } = new URL(href)
+  return hostname === '127.0.0.1' || hostname === 'localhost'
+}
+
+// Contexts opened by newContext, each with the console errors and uncaught page errors of its
+// pages that no test declared as expected.
+const watched = new Set()
+
+// A browser context for one user: Chinese locale, Shanghai time, 1440 x 900 unless `viewport`
+// says otherwise; outside addresses are aborted. Every console error and uncaught page error
+// of its pages is recorded; checkPageErrors() fails the test that caused one.
+export async function newContext(browser, { viewport = { width: 1440, height: 900 } } = {}) {
+  const context = await browser.newContext({ acceptDownloads: true, locale: 'zh-CN', timezoneId: 'Asia/Shanghai', viewport })
+  context.kvErrors = []
+  context.kvExpected = []
+  const record = (kind, text, where) => {
+    if (context.kvExpected.some((re) => re.test(text))) return
+    context.kvErrors.push(`${kind} on ${where}: ${text}`)
+  }
+  const watch = (page) => {
+    page.on('console', (msg) => {
+      if (msg.type() !== 'error') return
+      const url = (msg.location() && msg.location().url) || ''
+      // The browser's own line about a request to an outside address that was aborted here.
+      if (url && !isLoopback(url) && /^Failed to load resource/.test(msg.text())) return
+      record('console error', msg.text() + (url ? ` (${url})` : ''), page.url())
+    })
+    page.on('pageerror', (err) => record('uncaught page error', err.stack || String(err), page.url()))
+  }
+  context.on('page', watch)
+  context.on('close', () => watched.delete(context))
+  watched.add(context)
+  await context.route('**/*', (route) => {
+    const href = route.request().url()
+    if (isLoopback(href)) return route.continue()
+    aborted.push(href)
+    return route.abort()
+  })
+  return context
+}
+
+// Lets the pages of `context` log errors matching `pattern` (a test that provokes one).
+export function expectPageErrors(context, ...patterns) {
+  context.kvExpected.push(...patterns)
+}
+
+// The unexpected errors recorded since the last call, cleared; throws when there are any. Test
+// files run it after each test (`afterEach(checkPageErrors)`).
+export function checkPageErrors() {
+  const found = []
+  for (const context of watched) {
+    found.push(...context.kvErrors)
+    context.kvErrors.length = 0
+  }
+  if (found.length) throw new Error(`the pages reported ${found.length} unexpected error(s):\n` + found.join('\n'))
+}
+
+export async function shot(page, name) {
+  await page.screenshot({ path: path.join(artifactsDir(), name + '.png'), fullPage: true })
+}
+
+export const toast = (page, text) => page.locator('.el-message', { hasText: text }).first()
+
+// The login page with a stored connection: captcha answer from Redis, then the sign-in.
+export async function signIn(server, page, username, password) {
+  const captcha = page.waitForResponse((r) => r.url().endsWith('/api/captchaImage') && r.request().method() === 'GET')
+  await page.goto(server.origin + '/login')
+  const { uuid } = await (await captcha).json()
+  await fillAndSubmit(server, page, username, password, uuid)
+}
+
+export async function fillAndSubmit(server, page, username, password, uuid) {
+  await page.getByPlaceholder('账号').fill(username)
+  await page.getByPlaceholder('密码').fill(password)
+  await page.getByPlaceholder('验证码').fill(server.captchaAnswer(uuid))
+  await page.getByRole('button', { name: '登 录' }).click()
+  await page.waitForURL((u) => u.pathname === '/index')
+}
+
+// Opens the page of `component` through the side menu, opening its directories on the way.
+export async function openFromSidebar(server, page, component) {
+  const chain = menuChain(server, component).reverse()
+  const names = chain.map((id) => server.sql(`SELECT menu_name FROM sys_menu WHERE menu_id = ${id};`).trim())
+  const side = page.locator('.sidebar-container')
+  for (const [i, name] of names.entries()) {
+    if (i < names.length - 1) {
+      const sub = side.locator('.el-sub-menu', { has: page.locator('.el-sub-menu__title', { hasText: name }) }).first()
+      if (!/is-opened/.test((await sub.getAttribute('class')) || '')) await sub.locator('.el-sub-menu__title').first().click()
+    } else {
+      await side.locator('.el-menu-item', { hasText: name }).first().click()
+    }
+  }
+  await page.waitForURL((u) => u.pathname === routeOf(server, component))
+}
+
+export function launchChromium(chromium) {
+  return chromium.launch({
+    executablePath: CHROMIUM,
+    args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking', '--disable-component-update', '--disable-sync']
+  })
+}
+
+// The connection the login page would otherwise ask for: `baseUrl` set for the server's own
+// pages (not for the blank page a new tab starts on, whose storage is out of reach).
+export async function rememberServer(context, server, { always = false } = {}) {
+  await context.addInitScript(
+    ({ origin, always }) => {
+      if (location.origin !== origin) return
+      if (always || !localStorage.getItem('baseUrl')) localStorage.setItem('baseUrl', origin + '/api')
+    },
+    { origin: server.origin, always }
+  )
 }

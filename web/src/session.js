@@ -14,12 +14,24 @@ export function startBrowserSession() {
   }
 }
 
+// The settings read at sign-in also decide the first home page, which then needs no read of
+// its own; taken once, and only within a few seconds.
+let signInSettings = null
+
 export function loadNickNameSetting() {
   return getSettingInfo({ silent: true, noRelogin: true })
     .then((res) => {
-      useSettingsStore().isNickName = !!settingsOf(res).isNickName
+      const s = settingsOf(res)
+      useSettingsStore().isNickName = !!s.isNickName
+      signInSettings = { settings: s, at: Date.now() }
     })
     .catch(() => {})
+}
+
+export function takeSignInSettings(now = Date.now(), maxAge = 5000) {
+  const fresh = signInSettings && now - signInSettings.at <= maxAge ? signInSettings.settings : null
+  signInSettings = null
+  return fresh
 }
 
 export function afterStart() {

@@ -17,6 +17,7 @@ import Pagination from '@/components/Pagination/index.vue'
 import { useListPage, removeText } from '@/composables/useListPage'
 import { useTreePage } from '@/composables/useTreePage'
 import { useFormDialog } from '@/composables/useFormDialog'
+import { ReplyError } from '@/utils/replyRules'
 
 const REFUSED = '您没有权限操作该功能！请联系管理员进行授权。'
 const grant = (yes) => server.getMenuRoleByUserId.mockResolvedValue({ code: 200, data: yes })
@@ -337,7 +338,12 @@ describe('add and edit dialogs', () => {
       saved: api.saved,
       ...options
     })
-    d.formRef.value = { validate: (cb) => cb(options.invalid ? false : true), clearValidate: vi.fn() }
+    // As the component library's form does: without a callback, a promise that refuses an
+    // invalid form.
+    d.formRef.value = {
+      validate: (cb) => (cb ? cb(!options.invalid) : options.invalid ? Promise.reject({ deptName: [] }) : Promise.resolve(true)),
+      clearValidate: vi.fn()
+    }
     return { d, api }
   }
 
@@ -370,6 +376,21 @@ describe('add and edit dialogs', () => {
     d.show({ deptName: '' })
     await d.submitForm()
     expect(api.add).not.toHaveBeenCalled()
+    expect(api.saved).not.toHaveBeenCalled()
+    expect(d.open.value).toBe(true)
+  })
+
+  it.each([
+    ['a refusal the request layer showed', new ReplyError('部门名称已存在', 500), false],
+    ['a failure nobody was shown', new ReplyError('x', 500, false), true],
+    ['a fault in the page', new TypeError('x is undefined'), true]
+  ])('a failed save keeps the dialog open; %s is passed on only when unshown', async (_, failure, passedOn) => {
+    const { d, api } = dialog()
+    api.add.mockRejectedValue(failure)
+    d.show({ deptName: '财务部', parentId: 100 })
+    const outcome = d.submitForm().then((v) => ({ value: v }), (e) => ({ error: e }))
+    expect(await outcome).toEqual(passedOn ? { error: failure } : { value: false })
+    expect(toast.success).not.toHaveBeenCalled()
     expect(api.saved).not.toHaveBeenCalled()
     expect(d.open.value).toBe(true)
   })

@@ -141,7 +141,7 @@ describe('reply handling', () => {
       service({ url: '/c', method: 'get' })
     ])
     expect(results.map((r) => r.status)).toEqual(['rejected', 'rejected', 'rejected'])
-    expect(results[0].reason).toBe('无效的会话，或者会话已过期，请重新登录。')
+    expect(results[0].reason.message).toBe('无效的会话，或者会话已过期，请重新登录。')
     expect(ui.confirm).toHaveBeenCalledTimes(1)
     expect(ui.confirm).toHaveBeenCalledWith(
       '登录状态已过期，您可以继续留在该页面，或者重新登录',
@@ -178,11 +178,25 @@ describe('reply handling', () => {
     [601, { code: 601, msg: '权限不足' }, () => expect(ui.message).toHaveBeenCalledWith({ message: '权限不足', type: 'warning' })],
     [403, { code: 403, msg: 'x' }, () => expect(ui.notifyError).toHaveBeenCalledWith({ title: '当前操作没有权限' })],
     [400, { code: 400 }, () => expect(ui.notifyError).toHaveBeenCalledWith({ title: '系统未知错误，请反馈给管理员' })]
-  ])('code %i fails the call with its own kind of message and no re-login box', async (_, body, check) => {
+  ])('code %i fails the call with its own kind of message and no re-login box', async (code, body, check) => {
     reply = () => body
-    await expect(service({ url: '/x', method: 'get' })).rejects.toBeDefined()
+    // The failure says that the user has been told, so the page that awaited it just stops.
+    await expect(service({ url: '/x', method: 'get' })).rejects.toMatchObject({ code, reported: true })
     check()
     expect(ui.confirm).not.toHaveBeenCalled()
+  })
+
+  it.each([
+    ['a silent call', { silent: true }, { code: 500, msg: 'x' }, false],
+    ['a silent call on 601', { silent: true }, { code: 601, msg: 'x' }, false],
+    ['401 with the box suppressed', { noRelogin: true }, { code: 401 }, false],
+    ['401 with the box', {}, { code: 401 }, true]
+  ])('%s fails as reported only when the user was shown something', async (_, options, body, reported) => {
+    reply = () => body
+    const failure = await service({ url: '/x', method: 'get', ...options }).catch((e) => e)
+    expect(failure).toBeInstanceOf(Error)
+    expect(failure.reported).toBe(reported)
+    expect(ui.message).not.toHaveBeenCalled()
   })
 
   it.each([
@@ -192,7 +206,7 @@ describe('reply handling', () => {
     ['other failure', new Error('boom'), 'boom']
   ])('a transport failure (%s) shows a 5-second error toast', async (_, error, text) => {
     reply = () => error
-    await expect(service({ url: '/x', method: 'get' })).rejects.toBeDefined()
+    await expect(service({ url: '/x', method: 'get' })).rejects.toMatchObject({ reported: true })
     expect(ui.message).toHaveBeenCalledWith({ message: text, type: 'error', duration: 5000 })
   })
 

@@ -26,6 +26,7 @@ const std::vector<FamilyRegistrar> kFamilies = {
     &RegisterRoleRoutes,
     &RegisterNoticeRoutes,
     &RegisterMenuRoutes,
+    &RegisterLogRoutes,
     &RegisterSystemSettingRoutes,
 };
 

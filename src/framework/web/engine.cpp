@@ -85,6 +85,15 @@ Engine::Engine(EngineOptions opts) : opts_(std::move(opts)), server_(std::make_u
   server_->set_keep_alive_max_count(100000);
   server_->set_keep_alive_timeout(5);
   server_->set_payload_max_length(opts_.maxBody);
+  // No reply is compressed while it is answered: cpp-httplib would otherwise compress every
+  // text reply the client accepts compressed (brotli at its slowest setting takes seconds for
+  // the main script or a long JSON list). The front end's pre-compressed ".gz" files are still
+  // served, by their own names. The library decides from the request's Accept-Encoding alone,
+  // so the header is taken off the request it owns before any handler sees it.
+  server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   notFound_.push_back([](Context& c) {
     if (!c.Written()) c.Data(404, "text/plain", "404 page not found");
   });

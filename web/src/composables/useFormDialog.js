@@ -1,6 +1,7 @@
 import { ref, nextTick } from 'vue'
 import { ElMessage } from 'element-plus'
 import { trimTexts } from '@/utils'
+import { submitValid } from '@/utils/forms'
 
 // An add/edit dialog (form ref="formRef"). Saving validates the form, trims its texts and calls
 // `update` when the form carries an id, `add` otherwise, then `saved`.
@@ -24,8 +25,7 @@ export function useFormDialog({ empty, idKey, add, update, prepare, addNext, sav
   }
 
   function submitForm() {
-    return formRef.value.validate(async (valid) => {
-      if (!valid) return
+    return submitValid(formRef, async () => {
       const data = trimTexts(form.value)
       if (prepare) prepare(data)
       if (data[idKey]) {

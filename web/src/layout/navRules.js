@@ -107,3 +107,20 @@ export function topChoice(entry) {
   const query = parseQuery(entry.query)
   return { kind: 'page', to: query ? { path: entry.path, query } : { path: entry.path } }
 }
+
+// The tabs bar's scroll position that shows a tab whole: unchanged when it is already in view,
+// else just far enough (plus `margin`) on the side where it lies hidden; never beyond the ends.
+export function tabScrollLeft({ scrollLeft, viewWidth, contentWidth, itemLeft, itemWidth, margin = 0 }) {
+  const max = Math.max(0, contentWidth - viewWidth)
+  let next = scrollLeft
+  if (itemLeft < scrollLeft) next = itemLeft - margin
+  else if (itemLeft + itemWidth > scrollLeft + viewWidth) next = itemLeft + itemWidth + margin - viewWidth
+  return Math.min(max, Math.max(0, next))
+}
+
+// A wheel turn over the tabs bar moves it sideways: the vertical turn of an ordinary wheel, or
+// the horizontal one of a touchpad when it is the larger.
+export function wheelScrollLeft(scrollLeft, { deltaX = 0, deltaY = 0 }, max) {
+  const delta = Math.abs(deltaX) > Math.abs(deltaY) ? deltaX : deltaY
+  return Math.min(Math.max(0, max), Math.max(0, scrollLeft + delta))
+}

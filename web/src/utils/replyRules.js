@@ -51,3 +51,19 @@ export function transportMessage(error) {
   if (m) return '系统接口' + m[1] + '异常'
   return message
 }
+
+// The failure of a call whose reply or transport failure the request layer has already shown
+// to the user (toast, notification or re-login box). Pages that await a call need nothing more
+// than to stop; the application's error handlers keep such failures off the console.
+export class ReplyError extends Error {
+  constructor(message, code, reported = true) {
+    super(message)
+    this.name = 'ReplyError'
+    this.code = code
+    this.reported = reported
+  }
+}
+
+export function isReported(error) {
+  return !!(error && typeof error === 'object' && error.reported === true)
+}

@@ -11,7 +11,8 @@ import {
   replyMessage,
   transportMessage,
   DUPLICATE_MESSAGE,
-  RELOGIN_FAILURE
+  RELOGIN_FAILURE,
+  ReplyError
 } from './replyRules'
 
 // Whether a re-login box is open; several calls failing together open only one.
@@ -93,27 +94,28 @@ service.interceptors.response.use(
     const msg = replyMessage(code, res.data)
     const silent = res.config && res.config.silent
     if (code === 401) {
-      if (!isRelogin.show && !(res.config && res.config.noRelogin)) openReloginBox()
-      return Promise.reject(RELOGIN_FAILURE)
+      const relogin = !(res.config && res.config.noRelogin)
+      if (!isRelogin.show && relogin) openReloginBox()
+      return Promise.reject(new ReplyError(RELOGIN_FAILURE, 401, relogin))
     }
     if (code === 500) {
       if (!silent) ElMessage({ message: msg, type: 'error' })
-      return Promise.reject(new Error(msg))
+      return Promise.reject(new ReplyError(msg, code, !silent))
     }
     if (code === 601) {
       if (!silent) ElMessage({ message: msg, type: 'warning' })
-      return Promise.reject(new Error(msg))
+      return Promise.reject(new ReplyError(msg, code, !silent))
     }
     if (code !== 200) {
       if (!silent) ElNotification.error({ title: msg })
-      return Promise.reject('error')
+      return Promise.reject(new ReplyError(msg, code, !silent))
     }
     return Promise.resolve(res.data)
   },
   (error) => {
-    if (!(error && error.config && error.config.silent)) {
-      ElMessage({ message: transportMessage(error), type: 'error', duration: 5 * 1000 })
-    }
+    const shown = !(error && error.config && error.config.silent)
+    if (shown) ElMessage({ message: transportMessage(error), type: 'error', duration: 5 * 1000 })
+    if (error && typeof error === 'object') error.reported = shown
     return Promise.reject(error)
   }
 )
