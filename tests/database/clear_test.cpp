@@ -46,12 +46,8 @@ DELETE FROM sys_role_menu;
 INSERT INTO sys_role_menu (role_id, menu_id) VALUES (1, 400), (1, 401), (2, 400);
 INSERT INTO sys_logininfor (user_name) VALUES ('a'), ('b');
 INSERT INTO sys_oper_log (title) VALUES ('t');
--- The notices table, should the schema not hold it yet: the columns the clearing reads.
-CREATE TABLE IF NOT EXISTS sys_annountcement (
-  annt_id BIGINT NOT NULL AUTO_INCREMENT, send_time DATETIME NULL, PRIMARY KEY (annt_id)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;
 DELETE FROM sys_annountcement;
-INSERT INTO sys_annountcement (annt_id, send_time) VALUES (1, '2025-03-01 23:59:59'),
+INSERT INTO sys_annountcement (id, send_time) VALUES (1, '2025-03-01 23:59:59'),
   (2, '2025-03-02 00:00:00');
 DELETE FROM sys_annountcement_send;
 INSERT INTO sys_annountcement_send (annt_id, user_id) VALUES (1, 1), (1, 2), (2, 1);
@@ -301,7 +297,7 @@ TEST_F(Clear, ByDateDeletesTheDaysRecordsWithTheirDependantsAndFiles) {
   EXPECT_EQ(Ids("leave_manage"), V{"62"});
   EXPECT_EQ(Left("leave_picture", "leave_id"), V{"62"});
   EXPECT_EQ(Ids("party_fee_records"), V{"72"});
-  EXPECT_EQ(Ids("sys_annountcement", "annt_id"), V{"2"});
+  EXPECT_EQ(Ids("sys_annountcement"), V{"2"});
   EXPECT_EQ(Left("sys_annountcement_send", "annt_id"), V{"2"});
   for (const char* f : kRecordFiles) {
     bool chosen = std::string(f).find("1.") != std::string::npos;  // a11, c31, i51, l61

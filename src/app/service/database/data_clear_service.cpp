@@ -154,7 +154,7 @@ const std::vector<DatedKind> kDatedKinds = {
      "按时间段清除请销假数据失败: "},
     {&ClearByDateRequest::IsPartyFeeByDate, "party_fee_records", "id", "payment_date", false, {},
      "按时间段清除党费数据失败: "},
-    {&ClearByDateRequest::IsAnnountcementByDate, "sys_annountcement", "annt_id", "send_time", true,
+    {&ClearByDateRequest::IsAnnountcementByDate, "sys_annountcement", "id", "send_time", true,
      {{"sys_annountcement_send", "annt_id", nullptr, "", "按时间段清除通告发送记录失败: "}},
      "按时间段清除通告消息数据失败: "},
 };
