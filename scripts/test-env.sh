@@ -17,10 +17,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mariadb-install-db --no-defaults --datadir="$D/data" --user=root \
+# Temporary tables live in the private folder: files in the shared /tmp can vanish under a
+# running server, which then crashes.
+mkdir -p "$D/tmp"
+mariadb-install-db --no-defaults --datadir="$D/data" --tmpdir="$D/tmp" --user=root \
   --auth-root-authentication-method=normal --skip-test-db --skip-name-resolve >"$D/install.log" 2>&1 \
   || { cat "$D/install.log"; exit 1; }
-/usr/sbin/mariadbd --no-defaults --user=root --datadir="$D/data" --bind-address=127.0.0.1 \
+/usr/sbin/mariadbd --no-defaults --user=root --datadir="$D/data" --tmpdir="$D/tmp" --bind-address=127.0.0.1 \
   --port="$MP" --socket="$D/mysqld.sock" --pid-file="$D/mysqld.pid" --log-error="$D/error.log" \
   --skip-name-resolve --skip-log-bin --character-set-server=utf8mb4 \
   --collation-server=utf8mb4_general_ci --max-connections=1000 >"$D/mysqld.out" 2>&1 &

@@ -13,7 +13,7 @@
 
 #include "app/middleware/cors.h"
 #include "app/router/router.h"
-#include "app/service/database/auto_backup.h"
+#include "app/service/database/database_backup_service.h"
 #include "common/utils/console_log.h"
 #include "config/config.h"
 #include "framework/dal/bootstrap.h"
@@ -108,7 +108,7 @@ int main() {
     Exit(2);
   }
 
-  service::InitAutoBackup(dal::DB());
+  service::database::NewDatabaseBackupService(dal::DB()).InitAutoBackup();
 
   const std::string listenAddr = ":" + std::to_string(cfg.server.port);
   // Every interface: the IPv6 wildcard also takes IPv4 where the system allows both.

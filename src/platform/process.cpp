@@ -166,15 +166,17 @@ struct Plan {
   std::vector<char*> argv;
   std::string workDir;
   int devNull = -1;
+  int inFd = -1;   // standard input of the child; -1: /dev/null
   int outFd = -1;  // standard output and error of the child; -1: /dev/null
+  bool discardErrors = false;  // standard error to /dev/null whatever `outFd` is
   long maxFd = 1024;
 };
 
 [[noreturn]] void ExecChild(const Plan& p, int reportFd) {
   int out = p.outFd >= 0 ? p.outFd : p.devNull;
-  dup2(p.devNull, STDIN_FILENO);
+  dup2(p.inFd >= 0 ? p.inFd : p.devNull, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
-  dup2(out, STDERR_FILENO);
+  dup2(p.discardErrors ? p.devNull : out, STDERR_FILENO);
   CloseRange(3, static_cast<unsigned>(reportFd) - 1, p.maxFd);
   CloseRange(static_cast<unsigned>(reportFd) + 1, ~0U, p.maxFd);
   if (!p.workDir.empty() && chdir(p.workDir.c_str()) != 0) {
@@ -365,6 +367,34 @@ class SystemProcessRunner : public ProcessRunner {
     return r;
   }
 
+  CommandResult RunWithFiles(const std::vector<std::string>& argv, int inFd,
+                             int outFd) override {
+    CommandResult r;
+    Plan p;
+    if (!PreparePlan(argv, p, r.error)) return r;
+    p.inFd = inFd;
+    p.outFd = outFd;
+    p.discardErrors = true;
+    std::string error;
+    pid_t pid = TheSpawner().Call<pid_t>([&] { return ForkBound(p, error); });
+    close(p.devNull);
+    if (pid < 0) {
+      r.error = error;
+      return r;
+    }
+    r.started = true;
+    int ws = 0;
+    while (waitpid(pid, &ws, 0) < 0) {
+      if (errno != EINTR) {
+        r.error = "wait: " + ErrnoText(errno);
+        return r;
+      }
+    }
+    if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+    if (r.status != 0) r.error = WaitStatusText(ws);
+    return r;
+  }
+
   StartResult Start(const std::vector<std::string>& argv, const StartOptions& opts) override {
     StartResult r;
     Plan p;
@@ -396,6 +426,13 @@ class SystemProcessRunner : public ProcessRunner {
 };
 
 }  // namespace
+
+CommandResult ProcessRunner::RunWithFiles(const std::vector<std::string>& argv, int, int) {
+  CommandResult r;
+  r.error = "fork/exec " + (argv.empty() ? std::string() : argv[0]) +
+            ": this runner cannot connect files";
+  return r;
+}
 
 ProcessRunner& SystemRunner() {
   static SystemProcessRunner runner;

@@ -50,6 +50,11 @@ class ProcessRunner {
   // program in the background, so it never lingers as a zombie.
   virtual StartResult Start(const std::vector<std::string>& argv,
                             const StartOptions& opts = {}) = 0;
+  // Runs the program with its standard input read from `inFd` and its standard output written
+  // to `outFd` (-1: /dev/null for either), its error output discarded, and waits for it. The
+  // descriptors stay the caller's; nothing is collected in memory (`output` stays empty), so
+  // it suits output of any size. A runner without this form answers "not started".
+  virtual CommandResult RunWithFiles(const std::vector<std::string>& argv, int inFd, int outFd);
 };
 
 // The operating system's runner.

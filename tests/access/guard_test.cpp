@@ -80,7 +80,9 @@ TEST(RouteTable, EntriesAreUniqueAndWellFormed) {
   }
   EXPECT_EQ(lists, 34u);
   EXPECT_EQ(listStrings.size(), 33u);
-  EXPECT_EQ(actions, 118u);  // with the two history lists and their exports
+  // 114, the two history lists and their exports, and five database-maintenance routes
+  // guarded by their pages' strings.
+  EXPECT_EQ(actions, 123u);
   // Exports without an import template always need their permission.
   for (const char* path :
        {"/system/role/export", "/system/annountcement/export", "/system/logininfor/export",

@@ -22,6 +22,7 @@ const std::vector<FamilyRegistrar> kFamilies = {
     &RegisterRecordKindRoutes,
     &RegisterLaborRoutes,
     &RegisterCommonRoutes,
+    &RegisterDatabaseRoutes,
     &RegisterFieldShowRoutes,
     &RegisterUserRoutes,
     &RegisterRoleRoutes,

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/controller/common/utils_controller.h"
 #include "app/middleware/auth.h"
 
 namespace kv::router {
@@ -11,6 +12,12 @@ namespace {
 constexpr GuardKind List = GuardKind::List;
 constexpr GuardKind Action = GuardKind::Action;
 constexpr GuardKind TemplateExport = GuardKind::TemplateExport;
+
+// The pages of database maintenance: the backup page's string is also the one that guards the
+// dumps on the common file routes.
+constexpr std::string_view kBackupPerm = controller::common::kBackupPerm;
+constexpr std::string_view kRestorePerm = "database:datarestore:view";
+constexpr std::string_view kClearPerm = "database:dataclear:view";
 
 struct TemplateFlag {
   bool IsTemplate = false;
@@ -103,6 +110,11 @@ const std::vector<RoutePermission>& RoutePermissions() {
       {"DELETE", "/baseset/department/clean", "baseset:department:clean", "", Action},
       {"POST", "/database/backup/saveAutoBackupParameters", "database:databackup:autoset", "",
        Action},
+      {"POST", "/database/backup/startBackup", kBackupPerm, "", Action},
+      {"GET", "/database/backup/getBackFiles", kBackupPerm, kRestorePerm, Action},
+      {"PUT", "/database/restore/databaseRestore", kRestorePerm, "", Action},
+      {"POST", "/database/clear/clearData", kClearPerm, "", Action},
+      {"POST", "/database/clear/clearDataByDate", kClearPerm, "", Action},
       // Personnel records.
       {"POST", "/rsda/baseinfo/addBaseInfo", "files:baseinfo:add", "", Action},
       {"PUT", "/rsda/baseinfo/updateBaseInfo", "files:baseinfo:edit", "", Action},

@@ -31,6 +31,8 @@ void RegisterRecordKindRoutes(web::Group& api);
 void RegisterLaborRoutes(web::Group& api);
 // The common endpoints under /common (admin_common.cpp), after the records kept per person.
 void RegisterCommonRoutes(web::Group& api);
+// Database backup, restore and clearing (admin_database.cpp), right after the common endpoints.
+void RegisterDatabaseRoutes(web::Group& api);
 // Column display settings (admin_custom.cpp).
 void RegisterFieldShowRoutes(web::Group& api);
 // Users (admin_user.cpp), right before the roles.

@@ -1,0 +1,125 @@
+#include "app/service/database/mysql_client.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace kv::service::database {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The private folder and the option file in it; both removed when this goes out of scope.
+class OptionFile {
+ public:
+  // Empty error: the file holds the text.
+  explicit OptionFile(const std::string& text) {
+    std::error_code ec;
+    fs::path tmp = fs::temp_directory_path(ec);
+    if (ec) tmp = "/tmp";
+    std::string tmpl = (tmp / "kvrsda-client-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) {  // mode 0700
+      error_ = FileErrorText("mkdtemp", tmpl, errno);
+      return;
+    }
+    dir_ = tmpl;
+    path_ = dir_ + "/client.cnf";
+    int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      error_ = FileErrorText("open", path_, errno);
+      return;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+      ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error_ = FileErrorText("write", path_, errno);
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    if (close(fd) != 0 && error_.empty()) error_ = FileErrorText("close", path_, errno);
+  }
+  ~OptionFile() {
+    if (!path_.empty()) unlink(path_.c_str());
+    if (!dir_.empty()) rmdir(dir_.c_str());
+  }
+  OptionFile(const OptionFile&) = delete;
+  OptionFile& operator=(const OptionFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string dir_, path_, error_;
+};
+
+}  // namespace
+
+std::mutex& MaintenanceMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::string ClientOptionText(const std::string& password) {
+  std::string quoted;
+  for (char ch : password) {
+    switch (ch) {
+      case '\\':
+        quoted += "\\\\";
+        break;
+      case '"':
+        quoted += "\\\"";
+        break;
+      case '\n':
+        quoted += "\\n";
+        break;
+      case '\r':
+        quoted += "\\r";
+        break;
+      default:
+        quoted += ch;
+    }
+  }
+  return "[client]\npassword=\"" + quoted + "\"\n";
+}
+
+std::vector<std::string> ClientArguments(const config::Mysql& cfg, const std::string& optionFile,
+                                         const std::vector<std::string>& leading) {
+  std::vector<std::string> args = {"--defaults-extra-file=" + optionFile};
+  args.insert(args.end(), leading.begin(), leading.end());
+  for (std::string a :
+       {std::string("-h"), cfg.host, std::string("-P"), std::to_string(cfg.port), std::string("-u"),
+        cfg.username, std::string("--default-character-set=utf8mb4"), cfg.database}) {
+    args.push_back(std::move(a));
+  }
+  return args;
+}
+
+std::string RunMysqlClient(const config::Mysql& cfg, const std::string& program,
+                           const std::vector<std::string>& leading, int inFd, int outFd,
+                           platform::ProcessRunner& runner) {
+  OptionFile options(ClientOptionText(cfg.password));
+  if (!options.error().empty()) return options.error();
+  std::vector<std::string> argv = {program};
+  for (auto& a : ClientArguments(cfg, options.path(), leading)) argv.push_back(std::move(a));
+  platform::CommandResult r = runner.RunWithFiles(argv, inFd, outFd);
+  if (r.ok()) return "";
+  return r.error.empty() ? std::string("exit status ") + std::to_string(r.status) : r.error;
+}
+
+std::string FileErrorText(const char* what, const std::string& path, int err) {
+  std::string reason = std::strerror(err);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z') reason[0] += 'a' - 'A';
+  return std::string(what) + " " + path + ": " + reason;
+}
+
+}  // namespace kv::service::database
