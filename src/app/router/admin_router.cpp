@@ -18,6 +18,7 @@ using controller::AuthController;
 const std::vector<FamilyRegistrar> kFamilies = {
     &RegisterDictionaryRoutes,
     &RegisterDepartmentRoutes,
+    &RegisterBaseInfoRoutes,
     &RegisterCommonRoutes,
     &RegisterFieldShowRoutes,
     &RegisterUserRoutes,
