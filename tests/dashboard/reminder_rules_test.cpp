@@ -47,9 +47,29 @@ TEST(ReminderRules, NextBirthdayCountsToTheComingAnniversary) {
       {At(2027, 3, 2), At(2000, 2, 29), 364},       // next: 29 February 2028
   };
   for (const auto& c : cases)
-    EXPECT_EQ(NextBirthdayDays(c.now, c.birth), c.days) << c.now.String() << " " << c.birth.String();
-  EXPECT_EQ(NextBirthdayDays(At(2026, 6, 15), TimePoint()), std::nullopt);
-  EXPECT_EQ(NextBirthdayDays(At(2026, 6, 15), At(1, 6, 15)), std::nullopt);
+    EXPECT_EQ(NextBirthdayDays(c.now.Civil(), c.birth.Civil()), c.days)
+        << c.now.String() << " " << c.birth.String();
+}
+
+TEST(ReminderRules, StoredDatesThatCount) {
+  struct Case {
+    std::optional<std::string> text;
+    const char* shown;  // "" when the date cannot count
+  };
+  const Case cases[] = {
+      {"2026-03-09", "2026-03-09"},
+      {"2026-03-09 18:30:00", "2026-03-09"},  // a DATETIME column
+      {std::nullopt, ""},
+      {"0000-00-00", ""},
+      {"0001-05-05", ""},  // year 1: the zero value of other systems
+      {"0002-05-05", "0002-05-05"},
+      {"2026-02-30", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    auto d = StoredDate(c.text);
+    EXPECT_EQ(d ? DateText(*d) : "", c.shown) << c.text.value_or("NULL");
+  }
 }
 
 TEST(ReminderRules, PlannedReviewDatesInTheirTwoForms) {
@@ -72,7 +92,7 @@ TEST(ReminderRules, PlannedReviewDatesInTheirTwoForms) {
   for (const auto& c : cases) {
     auto t = ParsePlannedReviewDate(c.text);
     std::optional<std::int64_t> got;
-    if (t) got = daysBetweenDates(today, *t);
+    if (t) got = daysBetweenDates(today.Civil(), *t);
     EXPECT_EQ(got, c.days) << c.text;
   }
 }
@@ -100,7 +120,7 @@ TEST(ReminderRules, MonthDayRanges) {
     EXPECT_EQ(c.range.Contains(c.monthDay), c.in)
         << c.range.start << ".." << c.range.end << " " << c.monthDay;
   EXPECT_FALSE((MonthDayRange{"", ""}).Active());
-  EXPECT_EQ(MonthDayText(At(2000, 2, 29)), "02-29");
+  EXPECT_EQ(MonthDayText(At(2000, 2, 29).Civil()), "02-29");
 }
 
 TEST(ReminderRules, WindowsAndTheirDefaults) {

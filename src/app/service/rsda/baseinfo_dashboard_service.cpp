@@ -151,6 +151,8 @@ std::vector<ChartStatResponse> statByDictionary(dal::Db& db, const DictionaryAtt
   return c.entries;
 }
 
+// Each top department counts the persons in it or below it; the rest is "未知". One pass over
+// the active staff sums every department's condition.
 std::vector<ChartStatResponse> statByDepartment(dal::Db& db) {
   std::vector<std::string> tops;
   try {
@@ -158,15 +160,20 @@ std::vector<ChartStatResponse> statByDepartment(dal::Db& db) {
                       dal::Args(kTopAncestors));
   } catch (const dal::DbError&) {
   }
-  Charts c{{}, Figures(db, "SELECT COUNT(*) FROM baseinfo WHERE sflz = ?", dal::Args(false), 1)[0]};
-  std::int64_t sum = 0;
+  std::string sql = "SELECT COUNT(*)";
+  dal::Params ps;
   for (const std::string& name : tops) {
-    std::int64_t n = Figures(db,
-                             "SELECT COUNT(*) FROM baseinfo WHERE sflz = ? AND (department = ? OR "
-                             "department LIKE ? ESCAPE '\\\\')",
-                             dal::Args(false, name, dal::LikePrefix(name + "/")), 1)[0];
-    sum += n;
-    c.AddIfAny(name, n);
+    sql += ", SUM(department = ? OR department LIKE ? ESCAPE '\\\\')";
+    ps.push_back(name);
+    ps.push_back(dal::LikePrefix(name + "/"));
+  }
+  ps.push_back(dal::ToParam(false));
+  auto f = Figures(db, sql + " FROM baseinfo WHERE sflz = ?", ps, tops.size() + 1);
+  Charts c{{}, f[0]};
+  std::int64_t sum = 0;
+  for (std::size_t i = 0; i < tops.size(); ++i) {
+    sum += f[i + 1];
+    c.AddIfAny(tops[i], f[i + 1]);
   }
   c.AddIfAny(kUnknown, c.total - sum);
   return c.entries;

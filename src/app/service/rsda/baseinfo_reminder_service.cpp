@@ -21,6 +21,7 @@ namespace kv::service::rsda {
 namespace {
 
 using namespace dto::rsda;
+using datetime::CivilTime;
 using datetime::TimePoint;
 using model::system::BaseSet;
 
@@ -30,11 +31,20 @@ constexpr const char* kNoSettings = "未找到系统配置记录";
 constexpr std::size_t kLookupBatch = 20000;
 
 // ---- source rows, as the reminders read them ------------------------------------------------
+// Dates are read as the stored text: a reminder needs only their calendar date, which
+// StoredDate takes from the text for every row of a source without a zone conversion.
 
-struct BirthdaySource : model::rsda::BaseInfo {
-  static constexpr auto kFields = dal::Pick(BaseInfo::kFields, &BaseInfo::Bid, &BaseInfo::Name,
-                                            &BaseInfo::Sex, &BaseInfo::BirthDate,
-                                            &BaseInfo::Department);
+using StoredText = std::optional<std::string>;
+
+struct BirthdaySource {
+  std::string Bid, Name, Sex, Department;
+  StoredText BirthDate;
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&BirthdaySource::Bid, "bid", ""},
+                      dal::Field{&BirthdaySource::Name, "name", ""},
+                      dal::Field{&BirthdaySource::Sex, "sex", ""},
+                      dal::Field{&BirthdaySource::Department, "department", ""},
+                      dal::Field{&BirthdaySource::BirthDate, "birth_date", ""});
 };
 
 struct PersonRow : model::rsda::BaseInfo {
@@ -44,7 +54,7 @@ struct PersonRow : model::rsda::BaseInfo {
 
 struct ContractSource {
   std::string Bid, ContractNumber, ContractType;
-  datetime::Date SignDate, ExpiryDate;
+  StoredText SignDate, ExpiryDate;
   static constexpr auto kFields =
       std::make_tuple(dal::Field{&ContractSource::Bid, "bid", ""},
                       dal::Field{&ContractSource::ContractNumber, "contract_number", ""},
@@ -64,7 +74,7 @@ struct ReviewSource {
 struct CertificatePartner {
   std::int64_t Id = 0;
   std::string CName, CNumber, CType, Bid;
-  datetime::Date StartDate, EndDate;
+  StoredText StartDate, EndDate;
   static constexpr auto kFields =
       std::make_tuple(dal::Field{&CertificatePartner::Id, "id", ""},
                       dal::Field{&CertificatePartner::CName, "c_name", ""},
@@ -77,13 +87,19 @@ struct CertificatePartner {
 
 struct LeaveSource {
   std::string Bid, LeaveType;
-  datetime::Date LeaveStartDate, LeaveEndDate;
+  StoredText LeaveStartDate, LeaveEndDate;
   static constexpr auto kFields =
       std::make_tuple(dal::Field{&LeaveSource::Bid, "bid", ""},
                       dal::Field{&LeaveSource::LeaveType, "leave_type", ""},
                       dal::Field{&LeaveSource::LeaveStartDate, "leave_start_date", ""},
                       dal::Field{&LeaveSource::LeaveEndDate, "leave_end_date", ""});
 };
+
+// The date text of a list column: "" for a date that cannot count.
+std::string ShownDate(const StoredText& text) {
+  auto c = StoredDate(text);
+  return c ? DateText(*c) : "";
+}
 
 // ---- the procedure --------------------------------------------------------------------------
 
@@ -102,7 +118,7 @@ struct ReminderSource {
   dal::Params params;
   // Fills the item of one source row with its day count; returns the row's month-day text, or
   // nothing when its date cannot count.
-  std::function<std::optional<std::string>(const dal::ResultSet&, std::size_t, const TimePoint&,
+  std::function<std::optional<std::string>(const dal::ResultSet&, std::size_t, const CivilTime&,
                                            Selected<Item>&)>
       read;
   // Completes the selected rows from their partner tables; may drop rows.
@@ -116,11 +132,12 @@ std::vector<Selected<Item>> Collect(dal::Db& db, const ReminderSource<Item>& src
                                     const TimePoint& now,
                                     const std::function<bool(std::int64_t, std::string_view)>& keep) {
   std::vector<Selected<Item>> out;
+  const CivilTime today = now.Civil();
   try {
     dal::ResultSet rs = db.Query(src.sql, src.params);
     for (std::size_t r = 0; r < rs.size(); ++r) {
       Selected<Item> s;
-      std::optional<std::string> monthDay = src.read(rs, r, now, s);
+      std::optional<std::string> monthDay = src.read(rs, r, today, s);
       if (monthDay && keep(s.item.DaysUntil, *monthDay)) out.push_back(std::move(s));
     }
   } catch (const std::exception&) {
@@ -187,22 +204,21 @@ Row ReadSource(const dal::ResultSet& rs, std::size_t r) {
   return row;
 }
 
-std::string DateText(const TimePoint& t) { return IsUsableDate(t) ? t.DateString() : ""; }
-
 ReminderSource<BirthdayReminderListItem> BirthdaySourceOf() {
   ReminderSource<BirthdayReminderListItem> s;
   s.kind = ReminderKind::Birthday;
   s.sql = "SELECT bid, name, sex, birth_date, department FROM baseinfo "
           "WHERE sflz = ? AND birth_date IS NOT NULL";
   s.params = dal::Args(false);
-  s.read = [](const dal::ResultSet& rs, std::size_t r, const TimePoint& now,
+  s.read = [](const dal::ResultSet& rs, std::size_t r, const CivilTime& today,
               Selected<BirthdayReminderListItem>& out) -> std::optional<std::string> {
     auto row = ReadSource<BirthdaySource>(rs, r);
-    auto days = NextBirthdayDays(now, row.BirthDate);
-    if (!days) return std::nullopt;
+    auto birth = StoredDate(row.BirthDate);
+    if (!birth) return std::nullopt;
     out.personFound = true;
-    out.item = {row.Bid, row.Name, row.Sex, row.BirthDate.DateString(), row.Department, *days};
-    return MonthDayText(row.BirthDate);
+    out.item = {row.Bid, row.Name, row.Sex, DateText(*birth), row.Department,
+                NextBirthdayDays(today, *birth)};
+    return MonthDayText(*birth);
   };
   s.dashboard = [](const Selected<BirthdayReminderListItem>& r) -> std::optional<DashboardReminderItem> {
     return DashboardReminderItem{r.item.Name, r.item.Department, r.item.DaysUntil};
@@ -216,19 +232,20 @@ ReminderSource<LaborReminderListItem> LaborSourceOf() {
   s.sql = "SELECT bid, expiry_date, contract_number, contract_type, sign_date FROM contracts "
           "WHERE status = ? AND expiry_date IS NOT NULL";
   s.params = dal::Args("履行中");
-  s.read = [](const dal::ResultSet& rs, std::size_t r, const TimePoint& now,
+  s.read = [](const dal::ResultSet& rs, std::size_t r, const CivilTime& today,
               Selected<LaborReminderListItem>& out) -> std::optional<std::string> {
     auto row = ReadSource<ContractSource>(rs, r);
-    if (!IsUsableDate(row.ExpiryDate)) return std::nullopt;
+    auto expiry = StoredDate(row.ExpiryDate);
+    if (!expiry) return std::nullopt;
     out.item = {row.Bid,
                 "",
                 "",
                 row.ContractNumber,
                 row.ContractType,
-                row.SignDate.DateString(),
-                row.ExpiryDate.DateString(),
-                daysBetweenDates(now, row.ExpiryDate)};
-    return MonthDayText(row.ExpiryDate);
+                ShownDate(row.SignDate),
+                DateText(*expiry),
+                daysBetweenDates(today, *expiry)};
+    return MonthDayText(*expiry);
   };
   s.complete = CompletePersons<LaborReminderListItem>;
   s.dashboard = [](const Selected<LaborReminderListItem>& r) -> std::optional<DashboardReminderItem> {
@@ -243,14 +260,14 @@ ReminderSource<ReviewReminderListItem> ReviewSourceOf() {
   s.kind = ReminderKind::Review;
   s.sql = "SELECT c_id, planned_review_date FROM certificate_review "
           "WHERE planned_review_date IS NOT NULL";
-  s.read = [](const dal::ResultSet& rs, std::size_t r, const TimePoint& now,
+  s.read = [](const dal::ResultSet& rs, std::size_t r, const CivilTime& today,
               Selected<ReviewReminderListItem>& out) -> std::optional<std::string> {
     auto row = ReadSource<ReviewSource>(rs, r);
     auto planned = ParsePlannedReviewDate(row.PlannedReviewDate);
     if (!planned) return std::nullopt;
     out.certificateId = row.CId;
     out.item.PlannedReviewDate = row.PlannedReviewDate.substr(0, 10);
-    out.item.DaysUntil = daysBetweenDates(now, *planned);
+    out.item.DaysUntil = daysBetweenDates(today, *planned);
     return MonthDayText(*planned);
   };
   // The certificate supplies the person; a review whose certificate is gone is dropped, one
@@ -273,8 +290,8 @@ ReminderSource<ReviewReminderListItem> ReviewSourceOf() {
       r.item.CName = c.CName;
       r.item.CNumber = c.CNumber;
       r.item.CType = c.CType;
-      r.item.IssueDate = DateText(c.StartDate);
-      r.item.EndDate = DateText(c.EndDate);
+      r.item.IssueDate = ShownDate(c.StartDate);
+      r.item.EndDate = ShownDate(c.EndDate);
       bids.insert(c.Bid);
       kept.push_back(std::move(r));
     }
@@ -299,23 +316,23 @@ ReminderSource<LeaveReminderListItem> LeaveSourceOf() {
   s.sql = "SELECT bid, leave_type, leave_start_date, leave_end_date FROM leave_manage "
           "WHERE current_status != ? AND leave_end_date IS NOT NULL";
   s.params = dal::Args("已销假");
-  s.read = [](const dal::ResultSet& rs, std::size_t r, const TimePoint& now,
+  s.read = [](const dal::ResultSet& rs, std::size_t r, const CivilTime& today,
               Selected<LeaveReminderListItem>& out) -> std::optional<std::string> {
     auto row = ReadSource<LeaveSource>(rs, r);
-    if (!IsUsableDate(row.LeaveEndDate)) return std::nullopt;
-    // Whole days of 24 hours from the stored start to the stored end; 0 when the end is earlier.
-    std::int64_t leaveDays = 0;
-    if (!row.LeaveStartDate.IsZero() && row.LeaveEndDate > row.LeaveStartDate)
-      leaveDays = (row.LeaveEndDate.Unix() - row.LeaveStartDate.Unix()) / 86400;
+    auto end = StoredDate(row.LeaveEndDate);
+    if (!end) return std::nullopt;
+    // Whole days from the start to the end of leave; 0 when the end is earlier or no start.
+    auto start = StoredDate(row.LeaveStartDate);
+    const std::int64_t leaveDays = start ? std::max<std::int64_t>(0, daysBetweenDates(*start, *end)) : 0;
     out.item = {row.Bid,
                 "",
                 "",
                 row.LeaveType,
-                row.LeaveStartDate.DateString(),
-                row.LeaveEndDate.DateString(),
+                ShownDate(row.LeaveStartDate),
+                DateText(*end),
                 leaveDays,
-                daysBetweenDates(now, row.LeaveEndDate)};
-    return MonthDayText(row.LeaveEndDate);
+                daysBetweenDates(today, *end)};
+    return MonthDayText(*end);
   };
   s.complete = CompletePersons<LeaveReminderListItem>;
   s.dashboard = [](const Selected<LeaveReminderListItem>& r) -> std::optional<DashboardReminderItem> {

@@ -17,11 +17,6 @@ std::int64_t DayNumber(std::int64_t y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
-std::int64_t DayNumber(const TimePoint& t) {
-  datetime::CivilTime c = t.Civil();
-  return DayNumber(c.year, c.month, c.day);
-}
-
 const std::array<ReminderKindInfo, 4> kKinds = {{
     {ReminderKind::Birthday, "birthday", &model::system::BaseSet::BirthdayReminderDays, 7, 7, 0},
     {ReminderKind::Labor, "labor", &model::system::BaseSet::LaborReminderDays, 30, 30, -365},
@@ -31,30 +26,43 @@ const std::array<ReminderKindInfo, 4> kKinds = {{
 
 }  // namespace
 
-std::int64_t daysBetweenDates(const TimePoint& start, const TimePoint& end) {
-  return DayNumber(end) - DayNumber(start);
+std::int64_t daysBetweenDates(const CivilTime& start, const CivilTime& end) {
+  return DayNumber(end.year, end.month, end.day) - DayNumber(start.year, start.month, start.day);
 }
 
-bool IsUsableDate(const TimePoint& t) { return !t.IsZero() && t.Civil().year > 1; }
+std::int64_t daysBetweenDates(const TimePoint& start, const TimePoint& end) {
+  return daysBetweenDates(start.Civil(), end.Civil());
+}
 
-std::optional<std::int64_t> NextBirthdayDays(const TimePoint& now, const TimePoint& birth) {
-  if (!IsUsableDate(birth)) return std::nullopt;
-  datetime::CivilTime b = birth.Civil();
-  datetime::CivilTime today = now.Civil();
+std::optional<CivilTime> StoredDate(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::string_view t(*text);
+  if (t.size() > 10 && t[10] == ' ') t = t.substr(0, 10);
+  auto c = datetime::ParseCivilDate(t);
+  if (!c || c->year <= 1) return std::nullopt;
+  return c;
+}
+
+std::string DateText(const CivilTime& c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", c.year % 10000, c.month % 100, c.day % 100);
+  return buf;
+}
+
+std::int64_t NextBirthdayDays(const CivilTime& today, const CivilTime& birth) {
   const std::int64_t from = DayNumber(today.year, today.month, today.day);
-  std::int64_t days = DayNumber(today.year, b.month, b.day) - from;
-  if (days < 0) days = DayNumber(today.year + 1, b.month, b.day) - from;
+  std::int64_t days = DayNumber(today.year, birth.month, birth.day) - from;
+  if (days < 0) days = DayNumber(today.year + 1, birth.month, birth.day) - from;
   return days;
 }
 
-std::optional<TimePoint> ParsePlannedReviewDate(std::string_view text) {
+std::optional<CivilTime> ParsePlannedReviewDate(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  if (auto t = datetime::ParseRfc3339(text)) return t;
-  return datetime::ParseLayoutDate(text);
+  if (auto t = datetime::ParseRfc3339(text)) return t->Civil();
+  return datetime::ParseCivilDate(text);
 }
 
-std::string MonthDayText(const TimePoint& t) {
-  datetime::CivilTime c = t.Civil();
+std::string MonthDayText(const CivilTime& c) {
   char buf[8];
   std::snprintf(buf, sizeof buf, "%02d-%02d", c.month % 100, c.day % 100);
   return buf;

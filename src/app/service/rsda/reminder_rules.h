@@ -13,25 +13,31 @@
 
 namespace kv::service::rsda {
 
+using datetime::CivilTime;
 using datetime::TimePoint;
 
 // Whole calendar days from the date of `start` to the date of `end`, each taken in its own zone:
 // 0 on the same day, 1 for the next, -1 for the day before.
 std::int64_t daysBetweenDates(const TimePoint& start, const TimePoint& end);
+// The same for two calendar dates.
+std::int64_t daysBetweenDates(const CivilTime& start, const CivilTime& end);
 
-// A stored date that can count: set and after year 1.
-bool IsUsableDate(const TimePoint& t);
+// A stored DATE or DATETIME text as its calendar date; nothing for NULL, the zero date and dates
+// in year 1 or earlier, which cannot count.
+std::optional<CivilTime> StoredDate(const std::optional<std::string>& text);
+// "yyyy-MM-dd".
+std::string DateText(const CivilTime& c);
 
-// Days from now to the next anniversary of a birth date (0 on the birthday itself); a 29 February
-// falls on 1 March in a common year. Nothing for a date that cannot count.
-std::optional<std::int64_t> NextBirthdayDays(const TimePoint& now, const TimePoint& birth);
+// Days from today to the next anniversary of a birth date (0 on the birthday itself); a
+// 29 February falls on 1 March in a common year.
+std::int64_t NextBirthdayDays(const CivilTime& today, const CivilTime& birth);
 
-// A planned review date: RFC 3339 with seconds and a zone, else "yyyy-MM-dd" alone; nothing for
-// an empty or unreadable text.
-std::optional<TimePoint> ParsePlannedReviewDate(std::string_view text);
+// A planned review date: RFC 3339 with seconds and a zone (its date in that zone), else
+// "yyyy-MM-dd" alone; nothing for an empty or unreadable text.
+std::optional<CivilTime> ParsePlannedReviewDate(std::string_view text);
 
-// "MM-dd" of a moment in its own zone.
-std::string MonthDayText(const TimePoint& t);
+// "MM-dd".
+std::string MonthDayText(const CivilTime& c);
 
 // The month-day range of a list request; an empty bound is open. A start after the end wraps
 // over the year's end: from start to "12-31" and from "01-01" to end.
