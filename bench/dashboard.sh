@@ -74,8 +74,8 @@ awk 'BEGIN {
   printf "INSERT INTO leave_manage (bid, leave_type, leave_start_date, leave_end_date, current_status) VALUES "
   for (n = 1; n <= 1000; n++) printf "%s(\"%d\", \"病假\", \"2026-%02d-01\", \"2026-%02d-%02d\", \"请假中\")", (n > 1 ? "," : ""), n, n % 12 + 1, n % 12 + 1, n % 27 + 2
   print ";"
-  printf "INSERT INTO training (start_time) VALUES "
-  for (n = 1; n <= 500; n++) printf "%s(\"2026-%02d-%02d 09:00:00\")", (n > 1 ? "," : ""), n % 12 + 1, n % 28 + 1
+  printf "INSERT INTO training (training_id, start_time) VALUES "
+  for (n = 1; n <= 500; n++) printf "%s(\"PX%d\", \"2026-%02d-%02d\")", (n > 1 ? "," : ""), n, n % 12 + 1, n % 28 + 1
   print ";"
 }' >"$OUT.sql"
 mariadb --no-defaults --protocol=TCP -h127.0.0.1 -P"$KV_TEST_MYSQL_PORT" -uroot \

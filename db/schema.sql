@@ -265,6 +265,264 @@ CREATE TABLE baseinfo (
   KEY idx_baseinfo_bid (bid, sflz)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
+-- ---- records kept per person ---------------------------------------------------------------------
+
+-- Every table below names its person by bid, compared exactly (utf8mb4_nopad_bin, like
+-- baseinfo.bid) and indexed: renumbering and deletion visit each of them by number. No foreign
+-- keys: a row may name a number no master record carries.
+
+-- Labour contracts; contract_number is the contract's business key.
+CREATE TABLE contracts (
+  id                     BIGINT        NOT NULL AUTO_INCREMENT,
+  bid                    VARCHAR(64)   CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  contract_number        VARCHAR(64)   CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL,
+  contract_type          VARCHAR(100)  NOT NULL DEFAULT '',
+  sign_date              DATE          NULL DEFAULT NULL,
+  effective_date         DATE          NULL DEFAULT NULL,
+  expiry_date            DATE          NULL DEFAULT NULL,
+  salary                 DECIMAL(18,2) NOT NULL DEFAULT 0,
+  probation_period_start DATE          NULL DEFAULT NULL,
+  probation_period_end   DATE          NULL DEFAULT NULL,
+  special_terms          TEXT          NULL,
+  status                 VARCHAR(50)   NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  UNIQUE KEY uk_contracts_number (contract_number),
+  KEY idx_contracts_bid (bid),
+  KEY idx_contracts_expiry (expiry_date)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Files attached to a contract: "/upFiles/labor/" and the stored name.
+CREATE TABLE contract_attachments (
+  id          BIGINT       NOT NULL AUTO_INCREMENT,
+  contract_id BIGINT       NOT NULL,
+  file_path   VARCHAR(500) NOT NULL,
+  PRIMARY KEY (id),
+  KEY idx_contract_attachments_contract (contract_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Renewal applications of a contract and their review.
+CREATE TABLE contract_renewals (
+  id                BIGINT        NOT NULL AUTO_INCREMENT,
+  contract_id       BIGINT        NOT NULL,
+  start_date        DATE          NULL DEFAULT NULL,
+  end_date          DATE          NULL DEFAULT NULL,
+  new_salary        DECIMAL(10,2) NOT NULL DEFAULT 0,
+  comments          VARCHAR(500)  NOT NULL DEFAULT '',
+  result            VARCHAR(50)   NOT NULL DEFAULT '',
+  renewal_date      DATE          NULL DEFAULT NULL,
+  approved_by       VARCHAR(50)   NOT NULL DEFAULT '',
+  approved_comments TEXT          NULL,
+  PRIMARY KEY (id),
+  KEY idx_contract_renewals_contract (contract_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Termination applications of a contract and their decision.
+CREATE TABLE contract_terminations (
+  id               BIGINT      NOT NULL AUTO_INCREMENT,
+  contract_id      BIGINT      NOT NULL,
+  termination_type VARCHAR(50) NOT NULL DEFAULT '',
+  reason           VARCHAR(50) NOT NULL DEFAULT '',
+  application_date DATE        NULL DEFAULT NULL,
+  termination_date DATE        NULL DEFAULT NULL,
+  status           VARCHAR(50) NOT NULL DEFAULT '',
+  remarks          TEXT        NULL,
+  approved_by      VARCHAR(50) NOT NULL DEFAULT '',
+  approved_date    DATE        NULL DEFAULT NULL,
+  PRIMARY KEY (id),
+  KEY idx_contract_terminations_contract (contract_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Certificates a person holds; c_number is not unique.
+CREATE TABLE certificate (
+  id               BIGINT       NOT NULL AUTO_INCREMENT,
+  bid              VARCHAR(64)  CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  c_name           VARCHAR(255) NOT NULL DEFAULT '',
+  c_number         VARCHAR(100) NOT NULL DEFAULT '',
+  c_type           VARCHAR(100) NOT NULL DEFAULT '',
+  c_lssuing_depart VARCHAR(255) NOT NULL DEFAULT '',
+  start_date       DATE         NULL DEFAULT NULL,
+  end_date         DATE         NULL DEFAULT NULL,
+  current_status   VARCHAR(50)  NOT NULL DEFAULT '',
+  remarks          TEXT         NULL,
+  PRIMARY KEY (id),
+  KEY idx_certificate_bid (bid),
+  KEY idx_certificate_end (end_date)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Pictures of a certificate: "/upFiles/certificate/" and the stored name.
+CREATE TABLE certificate_picture (
+  id             BIGINT       NOT NULL AUTO_INCREMENT,
+  certificate_id BIGINT       NOT NULL DEFAULT 0,
+  bid            VARCHAR(64)  CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  pic_url        VARCHAR(500) NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  KEY idx_certificate_picture_certificate (certificate_id),
+  KEY idx_certificate_picture_bid (bid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Reviews of a certificate, named by the certificate id only; the dates are texts, NULL for none.
+CREATE TABLE certificate_review (
+  id                  BIGINT       NOT NULL AUTO_INCREMENT,
+  c_id                BIGINT       NOT NULL DEFAULT 0,
+  planned_review_date VARCHAR(32)  NULL DEFAULT NULL,
+  review_date         VARCHAR(32)  NULL DEFAULT NULL,
+  new_end_date        VARCHAR(32)  NULL DEFAULT NULL,
+  result              VARCHAR(255) NOT NULL DEFAULT '',
+  remarks             TEXT         NULL,
+  PRIMARY KEY (id),
+  KEY idx_certificate_review_certificate (c_id)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Transfer history: the five posts before and after.
+CREATE TABLE info_transfer (
+  id               BIGINT       NOT NULL AUTO_INCREMENT,
+  bid              VARCHAR(64)  CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  transfer_date    DATE         NULL DEFAULT NULL,
+  old_department   VARCHAR(1000) NOT NULL DEFAULT '',
+  new_department   VARCHAR(1000) NOT NULL DEFAULT '',
+  old_professional VARCHAR(100) NOT NULL DEFAULT '',
+  new_professional VARCHAR(100) NOT NULL DEFAULT '',
+  old_position     VARCHAR(100) NOT NULL DEFAULT '',
+  new_position     VARCHAR(100) NOT NULL DEFAULT '',
+  old_jobtitle     VARCHAR(100) NOT NULL DEFAULT '',
+  new_jobtitle     VARCHAR(100) NOT NULL DEFAULT '',
+  old_trade        VARCHAR(100) NOT NULL DEFAULT '',
+  new_trade        VARCHAR(100) NOT NULL DEFAULT '',
+  remark           TEXT         NULL,
+  create_by        VARCHAR(64)  NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  KEY idx_info_transfer_bid (bid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Resignation history: the posts held before leaving and the reason.
+CREATE TABLE info_resign (
+  id                  BIGINT        NOT NULL AUTO_INCREMENT,
+  bid                 VARCHAR(64)   CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  resign_date         DATE          NULL DEFAULT NULL,
+  before_department   VARCHAR(1000) NOT NULL DEFAULT '',
+  before_professional VARCHAR(100)  NOT NULL DEFAULT '',
+  before_position     VARCHAR(100)  NOT NULL DEFAULT '',
+  before_jobtitle     VARCHAR(100)  NOT NULL DEFAULT '',
+  before_trade        VARCHAR(100)  NOT NULL DEFAULT '',
+  remark              TEXT          NULL,
+  create_by           VARCHAR(64)   NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  KEY idx_info_resign_bid (bid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Leave; "已销假" in current_status means the person has returned.
+CREATE TABLE leave_manage (
+  id                 BIGINT        NOT NULL AUTO_INCREMENT,
+  bid                VARCHAR(64)   CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  leave_type         VARCHAR(100)  NOT NULL DEFAULT '',
+  leave_start_date   DATE          NULL DEFAULT NULL,
+  leave_end_date     DATE          NULL DEFAULT NULL,
+  calculated_days    DECIMAL(10,2) NOT NULL DEFAULT 0,
+  leave_reason       VARCHAR(500)  NOT NULL DEFAULT '',
+  approving_leader   VARCHAR(100)  NOT NULL DEFAULT '',
+  current_status     VARCHAR(50)   NOT NULL DEFAULT '',
+  actual_return_date DATE          NULL DEFAULT NULL,
+  PRIMARY KEY (id),
+  KEY idx_leave_manage_bid (bid),
+  KEY idx_leave_manage_end (leave_end_date)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Pictures of a leave record: "/upFiles/leave/" and the stored name.
+CREATE TABLE leave_picture (
+  id       BIGINT       NOT NULL AUTO_INCREMENT,
+  leave_id BIGINT       NOT NULL DEFAULT 0,
+  bid      VARCHAR(64)  CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  pic_url  VARCHAR(500) NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  KEY idx_leave_picture_leave (leave_id),
+  KEY idx_leave_picture_bid (bid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Work injuries; injury_date keeps the time of day.
+CREATE TABLE occupation_injury (
+  id                   BIGINT       NOT NULL AUTO_INCREMENT,
+  bid                  VARCHAR(64)  CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  injury_date          DATETIME     NULL DEFAULT NULL,
+  injury_place         VARCHAR(255) NOT NULL DEFAULT '',
+  accident_summary     TEXT         NULL,
+  injury_location      VARCHAR(255) NOT NULL DEFAULT '',
+  injury_severity      VARCHAR(100) NOT NULL DEFAULT '',
+  hospital_attended    VARCHAR(255) NOT NULL DEFAULT '',
+  diagnosis            VARCHAR(500) NOT NULL DEFAULT '',
+  start_date           DATE         NULL DEFAULT NULL,
+  end_date             DATE         NULL DEFAULT NULL,
+  injury_number        VARCHAR(100) NOT NULL DEFAULT '',
+  injury_filing_status VARCHAR(100) NOT NULL DEFAULT '',
+  recovery_status      VARCHAR(100) NOT NULL DEFAULT '',
+  return_date          DATE         NULL DEFAULT NULL,
+  remarks              TEXT         NULL,
+  PRIMARY KEY (id),
+  KEY idx_occupation_injury_bid (bid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Pictures of a work injury: "/upFiles/injury/" and the stored name.
+CREATE TABLE injury_picture (
+  id        BIGINT       NOT NULL AUTO_INCREMENT,
+  injury_id BIGINT       NOT NULL DEFAULT 0,
+  bid       VARCHAR(64)  CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  pic_url   VARCHAR(500) NOT NULL DEFAULT '',
+  PRIMARY KEY (id),
+  KEY idx_injury_picture_injury (injury_id),
+  KEY idx_injury_picture_bid (bid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Party-fee payments; total_payment_count is the payment's running number for its person.
+CREATE TABLE party_fee_records (
+  id                  BIGINT        NOT NULL AUTO_INCREMENT,
+  bid                 VARCHAR(64)   CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  fee_start_date      DATE          NULL DEFAULT NULL,
+  fee_end_date        DATE          NULL DEFAULT NULL,
+  amount_paid         DECIMAL(18,2) NOT NULL DEFAULT 0,
+  payment_date        DATE          NULL DEFAULT NULL,
+  last_payment_date   DATE          NULL DEFAULT NULL,
+  total_payment_count BIGINT        NOT NULL DEFAULT 0,
+  remarks             TEXT          NULL,
+  PRIMARY KEY (id),
+  KEY idx_party_fee_records_bid (bid),
+  KEY idx_party_fee_records_payment (payment_date)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Posts a person has held; the current one's position_name is copied into baseinfo.jobtitle,
+-- so it is no longer than that column.
+CREATE TABLE position_details (
+  id                   BIGINT       NOT NULL AUTO_INCREMENT,
+  bid                  VARCHAR(64)  CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL DEFAULT '',
+  position_name        VARCHAR(100) NOT NULL DEFAULT '',
+  position_category    VARCHAR(100) NOT NULL DEFAULT '',
+  position_description TEXT         NULL,
+  change_type          VARCHAR(100) NOT NULL DEFAULT '',
+  position_start_time  DATE         NULL DEFAULT NULL,
+  position_end_time    DATE         NULL DEFAULT NULL,
+  change_reason        VARCHAR(500) NOT NULL DEFAULT '',
+  remarks              TEXT         NULL,
+  is_current           TINYINT(1)   NOT NULL DEFAULT 0,
+  PRIMARY KEY (id),
+  KEY idx_position_details_bid (bid)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
+-- Trainings of the organisation (no person); training_id is the business key.
+CREATE TABLE training (
+  id                 BIGINT       NOT NULL AUTO_INCREMENT,
+  training_id        VARCHAR(64)  CHARACTER SET utf8mb4 COLLATE utf8mb4_nopad_bin NOT NULL,
+  training_name      VARCHAR(255) NOT NULL DEFAULT '',
+  training_location  VARCHAR(255) NOT NULL DEFAULT '',
+  training_topic     VARCHAR(255) NOT NULL DEFAULT '',
+  training_attendees TEXT         NULL,
+  start_time         DATE         NULL DEFAULT NULL,
+  end_time           DATE         NULL DEFAULT NULL,
+  lecturer           VARCHAR(100) NOT NULL DEFAULT '',
+  training_score     VARCHAR(100) NOT NULL DEFAULT '',
+  training_content   TEXT         NULL,
+  PRIMARY KEY (id),
+  UNIQUE KEY uk_training_number (training_id),
+  KEY idx_training_start (start_time)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
 -- ---- column display settings and system settings ------------------------------------------------
 
 -- One row per column of a record table (t_name: "baseinfo", "contracts", "leave", ...; field_name:

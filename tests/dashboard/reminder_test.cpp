@@ -96,10 +96,10 @@ TEST_F(ReminderTest, PanelContractsReviewsAndLeave) {
   Windows(7, 30, 30, 0);  // leave: the dashboard's default of 1 day
   Sql("INSERT INTO baseinfo (id, bid, name, department, sflz) VALUES "
       "(1, 'p1', 'Ann', 'D1', 0), (2, 'p2', 'Bob', 'D2', 1), (3, 'p3', 'Cy', 'D3', 0);"
-      "INSERT INTO contracts (bid, status, expiry_date) VALUES "
-      "('p1', '履行中', '2026-06-14'), ('p1', '履行中', '2026-06-15'), "  // yesterday; today
-      "('p2', '履行中', '2026-07-15'), ('p3', '已终止', '2026-06-20'), "   // resigned: listed
-      "('ghost', '履行中', '2026-06-16'), ('p3', '履行中', '2026-07-16');"  // no person; day 31
+      "INSERT INTO contracts (bid, contract_number, status, expiry_date) VALUES "
+      "('p1', 'C1', '履行中', '2026-06-14'), ('p1', 'C2', '履行中', '2026-06-15'), "  // yesterday; today
+      "('p2', 'C3', '履行中', '2026-07-15'), ('p3', 'C4', '已终止', '2026-06-20'), "   // resigned: listed
+      "('ghost', 'C5', '履行中', '2026-06-16'), ('p3', 'C6', '履行中', '2026-07-16');"  // no person; day 31
       "INSERT INTO certificate (id, bid, c_name) VALUES (10, 'p1', 'Crane'), (11, 'ghost', 'Weld'), "
       "(12, 'p3', 'Fork');"
       "INSERT INTO certificate_review (c_id, planned_review_date) VALUES "

@@ -1,12 +1,17 @@
 #include "app/controller/rsda/baseinfo_controller.h"
+#include "app/router/route_permissions.h"
 #include "app/router/router.h"
 
 namespace kv::router {
 
-using controller::rsda::BaseInfoController;
-
 void RegisterBaseInfoRoutes(web::Group& api) {
-  // Dashboard: staff charts, cards, reminders, reminder lists and windows, reminder workbooks.
+  using controller::rsda::BaseInfoController;
+  Guarded(api, "GET", "/rsda/baseinfo/list", &BaseInfoController::List);
+  api.GET("/rsda/baseinfo/listBaseInfoNoPermission", {&BaseInfoController::List});
+  api.GET("/rsda/baseinfo/getPeapleByBid", {&BaseInfoController::GetPeapleByBid});
+  api.GET("/rsda/baseinfo/:infoId", {&BaseInfoController::Detail});
+  // Dashboard: charts, cards, reminders, reminder lists and windows, reminder workbooks (after
+  // batchTransfer, before listTransferInfo).
   api.GET("/rsda/baseinfo/getChartDataByType", {&BaseInfoController::GetChartDataByType});
   api.GET("/rsda/baseinfo/dashboardStats", {&BaseInfoController::GetDashboardStats});
   api.GET("/rsda/baseinfo/dashboardReminders", {&BaseInfoController::GetDashboardReminders});

@@ -22,8 +22,7 @@ void RegisterDictionaryRoutes(web::Group& api);
 
 // The department tree (admin_dept.cpp), right after the dictionaries.
 void RegisterDepartmentRoutes(web::Group& api);
-// Personnel records with the dashboard, reminders, transfers and resignations (admin_baseinfo.cpp),
-// after the departments.
+// The personnel master record and its histories (admin_baseinfo.cpp), after the departments.
 void RegisterBaseInfoRoutes(web::Group& api);
 // The common endpoints under /common (admin_common.cpp), after the records kept per person.
 void RegisterCommonRoutes(web::Group& api);

@@ -25,7 +25,7 @@ using ListService = ReminderPage<Item> (BaseInfoService::*)(const ReminderListRe
                                                              const datetime::TimePoint&);
 
 template <typename Item>
-void List(web::Context& c, ListService<Item> list) {
+void AnswerReminderList(web::Context& c, ListService<Item> list) {
   ReminderListRequest req;
   if (!BindInto(c, req, BindFrom::Query)) return;
   auto page = (BaseInfoService(dal::DB()).*list)(req, datetime::ClockNow());
@@ -34,7 +34,7 @@ void List(web::Context& c, ListService<Item> list) {
 
 // The list's every row (the page sent is ignored) as a workbook named prefix_<ms>.xlsx.
 template <typename Item>
-void Export(web::Context& c, ListService<Item> list, const char* prefix) {
+void AnswerReminderWorkbook(web::Context& c, ListService<Item> list, const char* prefix) {
   ReminderListRequest req;
   if (!BindInto(c, req)) return;
   req.PageNum = 1;
@@ -61,29 +61,29 @@ void BaseInfoController::GetDashboardReminders(web::Context& c) {
 }
 
 void BaseInfoController::GetBirthdayRemindersList(web::Context& c) {
-  List(c, &BaseInfoService::GetBirthdayRemindersList);
+  AnswerReminderList(c, &BaseInfoService::GetBirthdayRemindersList);
 }
 void BaseInfoController::GetLaborRemindersList(web::Context& c) {
-  List(c, &BaseInfoService::GetLaborRemindersList);
+  AnswerReminderList(c, &BaseInfoService::GetLaborRemindersList);
 }
 void BaseInfoController::GetReviewRemindersList(web::Context& c) {
-  List(c, &BaseInfoService::GetReviewRemindersList);
+  AnswerReminderList(c, &BaseInfoService::GetReviewRemindersList);
 }
 void BaseInfoController::GetLeaveRemindersList(web::Context& c) {
-  List(c, &BaseInfoService::GetLeaveRemindersList);
+  AnswerReminderList(c, &BaseInfoService::GetLeaveRemindersList);
 }
 
 void BaseInfoController::ExportBirthdayReminders(web::Context& c) {
-  Export(c, &BaseInfoService::GetBirthdayRemindersList, "birthday_reminders_");
+  AnswerReminderWorkbook(c, &BaseInfoService::GetBirthdayRemindersList, "birthday_reminders_");
 }
 void BaseInfoController::ExportLaborReminders(web::Context& c) {
-  Export(c, &BaseInfoService::GetLaborRemindersList, "labor_reminders_");
+  AnswerReminderWorkbook(c, &BaseInfoService::GetLaborRemindersList, "labor_reminders_");
 }
 void BaseInfoController::ExportReviewReminders(web::Context& c) {
-  Export(c, &BaseInfoService::GetReviewRemindersList, "review_reminders_");
+  AnswerReminderWorkbook(c, &BaseInfoService::GetReviewRemindersList, "review_reminders_");
 }
 void BaseInfoController::ExportLeaveReminders(web::Context& c) {
-  Export(c, &BaseInfoService::GetLeaveRemindersList, "leave_reminders_");
+  AnswerReminderWorkbook(c, &BaseInfoService::GetLeaveRemindersList, "leave_reminders_");
 }
 
 void BaseInfoController::GetReminderDays(web::Context& c) {

@@ -1,19 +1,43 @@
 #pragma once
-// The personnel records' service.
+// The personnel master record: list and lookups, create and update with renumbering, photos,
+// deletion with every per-person record, seniority and batch field updates.
+//
+// The class is shared by several source files, one per concern (baseinfo_service.cpp for the
+// record itself; further files add their own block of methods below).
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/dto/list_frame.h"
+#include "app/dto/rsda/baseinfo.h"
 #include "app/dto/rsda/dashboard.h"
 #include "framework/dal/db.h"
+#include "framework/dal/where.h"
 #include "framework/datetime/datetime.h"
 
 namespace kv::service::rsda {
 
+using dto::rsda::BaseInfoListRequest;
+using dto::rsda::BaseInfoListResponse;
+using dto::rsda::SaveBaseInfo;
+using dto::rsda::UpdateBaseInfoRequest;
+
 class BaseInfoService {
  public:
   explicit BaseInfoService(dal::Db& db) : DB(db) {}
+
+  // ---- the record: list and lookups (reads report no errors) --------------------------------
+
+  // The filtered list by ascending id, with the `selections` rule of every list; `paged` false
+  // (an export of "all") reads every filtered row.
+  dto::ListResult<BaseInfoListResponse> GetBaeInfoList(const BaseInfoListRequest& req, bool paged);
+  // The filters of the list and the export.
+  static dal::Where BuildQuery(const BaseInfoListRequest& req);
+  // The active record with this number (highest id), or a record of zeros (id 0).
+  BaseInfoListResponse GetBaseInfoByBid(const std::string& bid);
+  // The record with this id, or a record of zeros.
+  BaseInfoListResponse GetBaseInfoById(std::int64_t id);
 
   // ---- dashboard: staff charts, cards, reminders and reminder windows -----------------------
   // (baseinfo_dashboard_service.cpp, baseinfo_reminder_service.cpp). `now` is the request's
@@ -39,12 +63,13 @@ class BaseInfoService {
   std::string GetReminderDays(const std::string& type, std::int64_t& days);
   // Stores the window of a type word in its own column only; returns "" or the error text.
   std::string SetReminderDays(const std::string& type, std::int64_t days);
-  // ---- end of dashboard -----------------------------------------------------------------------
 
   dal::Db& DB;
 };
 
-// The cards: value = total, trend = current - last, "本月新增%d，上月新增%d".
+inline BaseInfoService NewBaseInfoService() { return BaseInfoService(dal::DB()); }
+
+// The dashboard cards: value = total, trend = current - last, "本月新增%d，上月新增%d".
 dto::rsda::DashboardStatItem buildStatItemWithTotal(std::int64_t total, std::int64_t current,
                                                     std::int64_t last);
 // The card of this month's count against last month's, worded by the sign of the change.
