@@ -260,13 +260,13 @@ std::vector<std::int64_t> MonthFigures(dal::Db& db, const std::string& table,
 
 }  // namespace
 
-DashboardStatItem buildStatItemWithTotal(std::int64_t total, std::int64_t current,
+DashboardStatItem BaseInfoService::buildStatItemWithTotal(std::int64_t total, std::int64_t current,
                                          std::int64_t last) {
   return {total, current - last,
           "本月新增" + std::to_string(current) + "，上月新增" + std::to_string(last)};
 }
 
-DashboardStatItem buildStatItem(std::int64_t current, std::int64_t last, const std::string& suffix) {
+DashboardStatItem BaseInfoService::buildStatItem(std::int64_t current, std::int64_t last, const std::string& suffix) {
   const std::int64_t trend = current - last;
   std::string text = trend > 0   ? "较上月新增" + std::to_string(trend)
                      : trend < 0 ? "较上月减少" + std::to_string(last - current)

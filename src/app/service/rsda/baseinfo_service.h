@@ -63,17 +63,17 @@ class BaseInfoService {
   std::string GetReminderDays(const std::string& type, std::int64_t& days);
   // Stores the window of a type word in its own column only; returns "" or the error text.
   std::string SetReminderDays(const std::string& type, std::int64_t days);
+  // A card: value = total, trend = current - last, "本月新增%d，上月新增%d".
+  static dto::rsda::DashboardStatItem buildStatItemWithTotal(std::int64_t total,
+                                                             std::int64_t current,
+                                                             std::int64_t last);
+  // A card of this month's count against last month's, worded by the sign of the change.
+  static dto::rsda::DashboardStatItem buildStatItem(std::int64_t current, std::int64_t last,
+                                                    const std::string& suffix);
 
   dal::Db& DB;
 };
 
 inline BaseInfoService NewBaseInfoService() { return BaseInfoService(dal::DB()); }
-
-// The dashboard cards: value = total, trend = current - last, "本月新增%d，上月新增%d".
-dto::rsda::DashboardStatItem buildStatItemWithTotal(std::int64_t total, std::int64_t current,
-                                                    std::int64_t last);
-// The card of this month's count against last month's, worded by the sign of the change.
-dto::rsda::DashboardStatItem buildStatItem(std::int64_t current, std::int64_t last,
-                                           const std::string& suffix);
 
 }  // namespace kv::service::rsda
