@@ -175,6 +175,19 @@ TEST_F(ReminderTest, ContractListKeepsExpiredRowsForAYear) {
   EXPECT_EQ(Rows(ranged, "contractNumber"), (std::vector<std::string>{"C-old:-2552"}));
 }
 
+TEST_F(ReminderTest, ASharedNumberNamesItsActiveRecord) {
+  Today(2026, 6, 15);
+  Sql("INSERT INTO baseinfo (id, bid, name, department, sflz) VALUES (1, 'p1', 'old', 'D0', 0), "
+      "(2, 'p1', 'new', 'D1', 0), (3, 'p1', 'left', 'D2', 1), (4, 'p2', 'gone', 'D3', 1);"
+      "INSERT INTO contracts (bid, contract_number, status, expiry_date) VALUES "
+      "('p1', 'C1', '履行中', '2026-06-20'), ('p2', 'C2', '履行中', '2026-06-21')");
+  json r = List("labor");
+  ASSERT_EQ(r["rows"].size(), 2u);
+  EXPECT_EQ(r["rows"][0]["name"], "new");  // the active record with the highest id
+  EXPECT_EQ(r["rows"][0]["department"], "D1");
+  EXPECT_EQ(r["rows"][1]["name"], "gone");  // only a resigned record: it still names the person
+}
+
 TEST_F(ReminderTest, ListPaging) {
   Today(2026, 1, 1);
   std::string values;

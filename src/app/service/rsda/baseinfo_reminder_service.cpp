@@ -346,7 +346,7 @@ ReminderSource<LeaveReminderListItem> LeaveSourceOf() {
 std::optional<BaseSet> Settings(dal::Db& db) {
   try {
     return system::SystemSettingService(db).FirstRow();
-  } catch (const dal::DbError&) {
+  } catch (const std::exception&) {  // a failed read, or a stored value that does not read
     return std::nullopt;
   }
 }
