@@ -573,6 +573,30 @@ CREATE TABLE baseset (
 
 -- ---- notice inbox --------------------------------------------------------------------------------
 
+-- One notice: a draft ('0') until released ('1') to every account or to named ones (user_ids:
+-- account names separated by commas), then possibly revoked ('2'). send_time is indexed for the
+-- clearing by date; title for the creation's check.
+CREATE TABLE sys_annountcement (
+  id           BIGINT       NOT NULL AUTO_INCREMENT,
+  title        VARCHAR(255) NOT NULL DEFAULT '',
+  msg_content  TEXT         NULL,
+  sender       VARCHAR(64)  NOT NULL DEFAULT '',
+  priority     VARCHAR(10)  NOT NULL DEFAULT '',
+  msg_category VARCHAR(10)  NOT NULL DEFAULT '2',
+  msg_type     VARCHAR(10)  NOT NULL DEFAULT '',
+  send_status  VARCHAR(10)  NOT NULL DEFAULT '0',
+  send_time    DATETIME     NULL DEFAULT NULL,
+  cancel_time  DATETIME     NULL DEFAULT NULL,
+  create_by    VARCHAR(64)  NOT NULL DEFAULT '',
+  create_time  DATETIME     NULL DEFAULT NULL,
+  update_by    VARCHAR(64)  NOT NULL DEFAULT '',
+  update_time  DATETIME     NULL DEFAULT NULL,
+  user_ids     TEXT         NULL,
+  PRIMARY KEY (id),
+  KEY idx_sys_annountcement_send_time (send_time),
+  KEY idx_sys_annountcement_title (title)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
+
 -- One delivery of one released notice to one account; a user's rows go with the user.
 CREATE TABLE sys_annountcement_send (
   id          BIGINT      NOT NULL AUTO_INCREMENT,

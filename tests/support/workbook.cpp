@@ -51,6 +51,12 @@ nlohmann::json OpenpyxlRedTitles(const std::string& bytes) {
   return nlohmann::json::parse(Tool({"red", book}));
 }
 
+nlohmann::json OpenpyxlCells(const std::string& bytes) {
+  std::string book = ScratchFile("export.xlsx");
+  WriteFile(book, bytes);
+  return nlohmann::json::parse(Tool({"cells", book}));
+}
+
 kv::excel::Sheet ReadSheet(const std::string& bytes) {
   kv::excel::Sheet sheet;
   std::string err = kv::excel::ReadFirstSheet(kv::excel::XlsxSource::Memory(bytes), sheet);

@@ -20,6 +20,10 @@ nlohmann::json OpenpyxlWidths(const std::string& bytes);
 // The titles of the first row whose font is red, as openpyxl reads them.
 nlohmann::json OpenpyxlRedTitles(const std::string& bytes);
 
+// openpyxl's values of the first sheet, row 1 first: [["访问编号", ...], [1, ...]]; null for an
+// empty cell.
+nlohmann::json OpenpyxlCells(const std::string& bytes);
+
 // The first sheet through our own reader; throws its error text.
 kv::excel::Sheet ReadSheet(const std::string& bytes);
 

@@ -6,6 +6,8 @@
                                          (null leaves a cell of a row out)
   workbook.py widths IN.xlsx             prints {"A": 20.0, ...} of the first sheet
   workbook.py red IN.xlsx                prints the titles of row 1 whose font is red
+  workbook.py cells IN.xlsx              prints the values of the first sheet as rows of lists
+                                         (None for an empty cell; numbers stay numbers)
   workbook.py sheet IN.xlsx XML OUT.xlsx the workbook with its sheet part replaced by the
                                          bytes of the file XML, or left out when XML is "-"
 """
@@ -40,6 +42,9 @@ elif sys.argv[1] == "red":
         if isinstance(rgb, str) and rgb.upper().endswith("FF0000"):
             red.append(cell.value)
     print(json.dumps(red, ensure_ascii=False))
+elif sys.argv[1] == "cells":
+    ws = openpyxl.load_workbook(sys.argv[2]).worksheets[0]
+    print(json.dumps([list(r) for r in ws.iter_rows(values_only=True)], ensure_ascii=False))
 elif sys.argv[1] == "sheet":
     part = "xl/worksheets/sheet1.xml"
     with zipfile.ZipFile(sys.argv[2]) as src, zipfile.ZipFile(sys.argv[4], "w") as out:

@@ -25,6 +25,7 @@ const std::vector<FamilyRegistrar> kFamilies = {
     &RegisterRoleRoutes,
     &RegisterNoticeRoutes,
     &RegisterMenuRoutes,
+    &RegisterLogRoutes,
     &RegisterSystemSettingRoutes,
 };
 

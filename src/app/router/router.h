@@ -36,6 +36,8 @@ void RegisterRoleRoutes(web::Group& api);
 void RegisterNoticeRoutes(web::Group& api);
 // Menus (admin_menu.cpp), after the notices.
 void RegisterMenuRoutes(web::Group& api);
+// Login log, operation log and online sessions (admin_logs.cpp), after the menus.
+void RegisterLogRoutes(web::Group& api);
 // System settings (admin_setting.cpp), last of the table.
 void RegisterSystemSettingRoutes(web::Group& api);
 

@@ -25,15 +25,15 @@ struct SysAnnountcementSend {
 
   static constexpr std::string_view kTable = "sys_annountcement_send";
   static constexpr auto kFields = std::make_tuple(
-      dal::Field{&SysAnnountcementSend::Id, "id", "", dal::kPrimaryKey | dal::kAuto},
-      dal::Field{&SysAnnountcementSend::AnntId, "annt_id", ""},
-      dal::Field{&SysAnnountcementSend::UserId, "user_id", ""},
-      dal::Field{&SysAnnountcementSend::ReadFlag, "read_flag", ""},
-      dal::Field{&SysAnnountcementSend::ReadTime, "read_time", ""},
-      dal::Field{&SysAnnountcementSend::CreateBy, "create_by", ""},
-      dal::Field{&SysAnnountcementSend::CreateTime, "create_time", ""},
-      dal::Field{&SysAnnountcementSend::UpdateBy, "update_by", ""},
-      dal::Field{&SysAnnountcementSend::UpdateTime, "update_time", ""});
+      dal::Field{&SysAnnountcementSend::Id, "id", "id", dal::kPrimaryKey | dal::kAuto},
+      dal::Field{&SysAnnountcementSend::AnntId, "annt_id", "anntId"},
+      dal::Field{&SysAnnountcementSend::UserId, "user_id", "userId"},
+      dal::Field{&SysAnnountcementSend::ReadFlag, "read_flag", "readFlag"},
+      dal::Field{&SysAnnountcementSend::ReadTime, "read_time", "readTime"},
+      dal::Field{&SysAnnountcementSend::CreateBy, "create_by", "createBy"},
+      dal::Field{&SysAnnountcementSend::CreateTime, "create_time", "createTime"},
+      dal::Field{&SysAnnountcementSend::UpdateBy, "update_by", "updateBy"},
+      dal::Field{&SysAnnountcementSend::UpdateTime, "update_time", "updateTime"});
 };
 
 }  // namespace kv::model::system

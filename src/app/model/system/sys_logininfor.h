@@ -1,5 +1,6 @@
 #pragma once
-// The login log: one row per sign-in attempt and per sign-out.
+// The login log: one row per sign-in attempt and per sign-out. The JSON keys are those of the
+// log's list rows.
 
 #include <cstdint>
 #include <string>
@@ -24,13 +25,13 @@ struct SysLogininfor {
 
   static constexpr std::string_view kTable = "sys_logininfor";
   static constexpr auto kFields = std::make_tuple(
-      dal::Field{&SysLogininfor::InfoId, "info_id", "", dal::kPrimaryKey | dal::kAuto},
-      dal::Field{&SysLogininfor::UserName, "user_name", ""},
-      dal::Field{&SysLogininfor::Ipaddr, "ipaddr", ""},
-      dal::Field{&SysLogininfor::LoginLocation, "login_location", ""},
-      dal::Field{&SysLogininfor::Browser, "browser", ""}, dal::Field{&SysLogininfor::Os, "os", ""},
-      dal::Field{&SysLogininfor::Status, "status", ""}, dal::Field{&SysLogininfor::Msg, "msg", ""},
-      dal::Field{&SysLogininfor::LoginTime, "login_time", ""});
+      dal::Field{&SysLogininfor::InfoId, "info_id", "infoId", dal::kPrimaryKey | dal::kAuto},
+      dal::Field{&SysLogininfor::UserName, "user_name", "userName"},
+      dal::Field{&SysLogininfor::Ipaddr, "ipaddr", "ipaddr"},
+      dal::Field{&SysLogininfor::LoginLocation, "login_location", "loginLocation"},
+      dal::Field{&SysLogininfor::Browser, "browser", "browser"}, dal::Field{&SysLogininfor::Os, "os", "os"},
+      dal::Field{&SysLogininfor::Status, "status", "status"}, dal::Field{&SysLogininfor::Msg, "msg", "msg"},
+      dal::Field{&SysLogininfor::LoginTime, "login_time", "loginTime"});
 };
 
 }  // namespace kv::model::system

@@ -36,14 +36,14 @@ struct SysOperLog {
 
   static constexpr std::string_view kTable = "sys_oper_log";
   static constexpr auto kFields =
-      std::make_tuple(dal::Field{&SysOperLog::OperId, "oper_id", "", dal::kPrimaryKey | dal::kAuto},
-                      dal::Field{&SysOperLog::Title, "title", ""},
-                      dal::Field{&SysOperLog::BusinessType, "business_type", ""},
-                      dal::Field{&SysOperLog::OperName, "oper_name", ""},
-                      dal::Field{&SysOperLog::OperIp, "oper_ip", ""},
-                      dal::Field{&SysOperLog::OperLocation, "oper_location", ""},
-                      dal::Field{&SysOperLog::Status, "status", ""},
-                      dal::Field{&SysOperLog::OperTime, "oper_time", ""});
+      std::make_tuple(dal::Field{&SysOperLog::OperId, "oper_id", "operId", dal::kPrimaryKey | dal::kAuto},
+                      dal::Field{&SysOperLog::Title, "title", "title"},
+                      dal::Field{&SysOperLog::BusinessType, "business_type", "businessType"},
+                      dal::Field{&SysOperLog::OperName, "oper_name", "operName"},
+                      dal::Field{&SysOperLog::OperIp, "oper_ip", "operIp"},
+                      dal::Field{&SysOperLog::OperLocation, "oper_location", "operLocation"},
+                      dal::Field{&SysOperLog::Status, "status", "status"},
+                      dal::Field{&SysOperLog::OperTime, "oper_time", "operTime"});
 };
 
 // Column widths of sys_oper_log in characters (db/schema.sql).

@@ -316,21 +316,8 @@ std::int64_t UserService::BatchImportUsers(const std::vector<SaveUser>& users) {
 void EndUserSessions(const std::vector<std::int64_t>& userIds) {
   if (userIds.empty()) return;
   std::set<std::int64_t> doomedIds(userIds.begin(), userIds.end());
-  try {
-    auto& redis = dal::Redis();
-    auto keys = redis.Scan(PrefixPattern(rediskey::UserTokenKey));
-    if (keys.empty()) return;
-    auto values = redis.MGet(keys);
-    std::vector<std::string> doomed;
-    for (std::size_t i = 0; i < keys.size() && i < values.size(); ++i) {
-      if (!values[i]) continue;
-      token::UserTokenResponse record;
-      if (!record.UnmarshalBinary(*values[i]).empty()) continue;
-      if (doomedIds.count(record.UserId)) doomed.push_back(keys[i]);
-    }
-    if (!doomed.empty()) redis.Del(doomed);
-  } catch (const std::exception&) {
-  }
+  OnlineUserService(dal::DB()).EndSessions(
+      [&](const token::UserTokenResponse& s) { return doomedIds.count(s.UserId) > 0; });
 }
 
 // ---- passwords ----------------------------------------------------------------------------------

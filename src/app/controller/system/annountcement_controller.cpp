@@ -1,0 +1,171 @@
+#include "app/controller/system/annountcement_controller.h"
+
+#include <string>
+#include <vector>
+
+#include "app/controller/handler_support.h"
+#include "app/dto/system/annountcement.h"
+#include "app/security/security.h"
+#include "app/service/system/annountcement_service.h"
+#include "app/service/system/oper_log_writer.h"
+#include "common/excel/exporter.h"
+#include "common/utils/strconv.h"
+#include "framework/response/response.h"
+
+namespace kv::controller::system {
+
+namespace {
+
+namespace ds = dto::system;
+namespace ms = model::system;
+using service::system::AnnountcementService;
+using service::system::NoticeLabel;
+
+AnnountcementService Service() { return AnnountcementService(dal::DB()); }
+
+// The titles of the notices among the ids that exist, joined by ", ".
+std::string TitlesOf(const AnnountcementService& svc, const std::vector<std::int64_t>& ids) {
+  std::string titles;
+  for (std::int64_t id : ids) {
+    auto n = svc.GetAnnountcementByAnntId(id);
+    if (n.Id <= 0) continue;
+    if (!titles.empty()) titles += ", ";
+    titles += n.Title;
+  }
+  return titles;
+}
+
+// The edited fields of a create or update body.
+template <typename Req>
+ds::SaveAnnountcement SaveFrom(const Req& req) {
+  ds::SaveAnnountcement s;
+  s.Title = req.Title;
+  s.MsgContent = req.MsgContent;
+  s.Priority = req.Priority;
+  s.MsgType = req.MsgType;
+  s.MsgCategory = req.MsgCategory;
+  s.UserIds = req.UserIds;
+  return s;
+}
+
+ds::AnnountcementExportResponse ExportRow(const ds::AnnountcementListResponse& n) {
+  return {n.Title,
+          n.MsgContent,
+          NoticeLabel("msg_category", n.MsgCategory),
+          n.Sender,
+          NoticeLabel("priority", n.Priority),
+          NoticeLabel("msg_type", n.MsgType),
+          NoticeLabel("send_status", n.SendStatus),
+          n.SendTime.String(),
+          n.CancelTime.String(),
+          n.UserIds};
+}
+
+}  // namespace
+
+void AnnountcementController::List(web::Context& c) {
+  ds::AnnountcementListRequest req;
+  if (!BindInto(c, req, BindFrom::Query)) return;
+  auto page = Service().GetAnnountcementList(req, dto::ForList);
+  response::NewSuccess().SetPageData(page.rows, page.total).Json(c);
+}
+
+void AnnountcementController::Detail(web::Context& c) {
+  auto n = Service().GetAnnountcementByAnntId(PathId(c, "anntId"));
+  response::NewSuccess().SetData("data", n).Json(c);
+}
+
+void AnnountcementController::Create(web::Context& c) {
+  ds::CreateAnnountcementRequest req;
+  if (!BindInto(c, req, BindFrom::Json)) return;
+  ds::SaveAnnountcement save = SaveFrom(req);
+  save.CreateBy = security::GetAuthUserName(c);
+  try {
+    if (auto refusal = Service().CreateAnnountcement(save); !refusal.empty()) return Fail(c, refusal);
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  service::system::WriteOperLog(c, "新增通告消息[" + req.Title + "]", ms::BusinessTypeAdd);
+  response::NewSuccess().Json(c);
+}
+
+void AnnountcementController::Update(web::Context& c) {
+  ds::UpdateAnnountcementRequest req;
+  if (!BindInto(c, req, BindFrom::Json)) return;
+  ds::SaveAnnountcement save = SaveFrom(req);
+  save.Id = req.Id;
+  save.UpdateBy = security::GetAuthUserName(c);
+  try {
+    Service().UpdateAnnountcement(save);
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  service::system::WriteOperLog(c, "修改通告消息[" + req.Title + "]", ms::BusinessTypeEdit);
+  response::NewSuccess().Json(c);
+}
+
+void AnnountcementController::Remove(web::Context& c) {
+  std::vector<std::int64_t> ids;
+  std::string err;
+  if (!utils::StringToIntSlice(c.Param("anntIds"), ",", &ids, &err)) return Fail(c, err);
+  auto svc = Service();
+  std::string titles = TitlesOf(svc, ids);
+  try {
+    svc.DeleteAnnountcement(ids);
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  service::system::WriteOperLog(c, "删除通告消息[" + titles + "]", ms::BusinessTypeDelete);
+  response::NewSuccess().Json(c);
+}
+
+void AnnountcementController::Export(web::Context& c) {
+  ds::AnnountcementListRequest req;
+  if (!BindInto(c, req)) return;
+  auto page = Service().GetAnnountcementList(req, dto::ForExport);
+  std::vector<ds::AnnountcementExportResponse> rows;
+  rows.reserve(page.rows.size());
+  for (const auto& n : page.rows) rows.push_back(ExportRow(n));
+  auto ex = excel::NewExcelExporter();
+  ex.SetFileName(excel::ExportFileName("annt")).SetOptions(excel::StandardExportStyle());
+  ex.SetData(std::move(rows));
+  ex.SetAutoHeadersFromStruct();
+  if (auto e = ex.ExportAndDownload(c); !e.empty()) Fail(c, e);
+}
+
+void AnnountcementController::DoReleaseData(web::Context& c) {
+  nlohmann::json body;
+  if (!BindInto(c, body)) return;
+  nlohmann::json value = body.is_object() && body.contains("id") ? body["id"] : nlohmann::json();
+  auto ids = service::system::ParseIdsFromInterface(value);
+  if (ids.empty()) return Fail(c, "请选择要发布的通告消息");
+  auto svc = Service();
+  std::string titles = TitlesOf(svc, ids);
+  try {
+    if (auto err = svc.ReleaseAnnountcement(ids, security::GetAuthUserName(c)); !err.empty())
+      return Fail(c, err);
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  service::system::WriteOperLog(c, "发布通告消息[" + titles + "]", ms::BusinessTypeEdit);
+  response::NewSuccess().Json(c);
+}
+
+void AnnountcementController::DoReovkeAnnountCement(web::Context& c) {
+  // The front end sends ?id= with its PUT; a JSON body, when one is sent, names the id instead.
+  ds::RevokeAnnountcementRequest req;
+  bool jsonBody = c.IsJsonBody() && !c.req.body.empty();
+  if (!BindInto(c, req, jsonBody ? BindFrom::Json : BindFrom::Query)) return;
+  auto svc = Service();
+  auto notice = svc.GetAnnountcementByAnntId(req.Id);
+  if (notice.Id == 0) return Fail(c, "通告消息不存在");
+  try {
+    svc.CancelAnnountcement(req.Id, security::GetAuthUserName(c));
+  } catch (const std::exception& e) {
+    return Fail(c, e.what());
+  }
+  service::system::WriteOperLog(c, "撤销通告消息[" + notice.Title + "]", ms::BusinessTypeEdit);
+  response::NewSuccess().Json(c);
+}
+
+}  // namespace kv::controller::system
