@@ -24,6 +24,21 @@ void RegisterBaseInfoRoutes(web::Group& api) {
   Guarded(api, "POST", "/rsda/baseinfo/importData", &BaseInfoController::ImportData);
   Guarded(api, "POST", "/rsda/baseinfo/transfer", &BaseInfoController::Transfer);
   Guarded(api, "POST", "/rsda/baseinfo/batchTransfer", &BaseInfoController::BatchTransfer);
+  // Dashboard: charts, cards, reminders, reminder lists and windows, reminder workbooks (after
+  // batchTransfer, before listTransferInfo).
+  api.GET("/rsda/baseinfo/getChartDataByType", {&BaseInfoController::GetChartDataByType});
+  api.GET("/rsda/baseinfo/dashboardStats", {&BaseInfoController::GetDashboardStats});
+  api.GET("/rsda/baseinfo/dashboardReminders", {&BaseInfoController::GetDashboardReminders});
+  api.GET("/rsda/baseinfo/birthdayRemindersList", {&BaseInfoController::GetBirthdayRemindersList});
+  api.POST("/rsda/baseinfo/setReminderDays", {&BaseInfoController::SetReminderDays});
+  api.GET("/rsda/baseinfo/getReminderDays", {&BaseInfoController::GetReminderDays});
+  api.POST("/rsda/baseinfo/exportBirthdayReminders", {&BaseInfoController::ExportBirthdayReminders});
+  api.GET("/rsda/baseinfo/laborRemindersList", {&BaseInfoController::GetLaborRemindersList});
+  api.POST("/rsda/baseinfo/exportLaborReminders", {&BaseInfoController::ExportLaborReminders});
+  api.GET("/rsda/baseinfo/reviewRemindersList", {&BaseInfoController::GetReviewRemindersList});
+  api.POST("/rsda/baseinfo/exportReviewReminders", {&BaseInfoController::ExportReviewReminders});
+  api.GET("/rsda/baseinfo/leaveRemindersList", {&BaseInfoController::GetLeaveRemindersList});
+  api.POST("/rsda/baseinfo/exportLeaveReminders", {&BaseInfoController::ExportLeaveReminders});
   Guarded(api, "GET", "/rsda/baseinfo/listTransferInfo", &BaseInfoController::ListTransferInfo);
   Guarded(api, "DELETE", "/rsda/baseinfo/transfer/:infoId", &BaseInfoController::DeleteTransferInfo);
   Guarded(api, "POST", "/rsda/baseinfo/exportTransfer", &BaseInfoController::ExportTransfer);

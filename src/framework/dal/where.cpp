@@ -27,12 +27,25 @@ Where& Where::Text(std::string_view column, const std::string& value, bool subst
   return And(std::string(column) + " = ?", {value});
 }
 
-std::string LikeContains(std::string_view value) {
-  std::string p = "%";
+namespace {
+void AppendLikeEscaped(std::string& p, std::string_view value) {
   for (char ch : value) {
     if (ch == '%' || ch == '_' || ch == '\\') p += '\\';
     p += ch;
   }
+}
+}  // namespace
+
+std::string LikeContains(std::string_view value) {
+  std::string p = "%";
+  AppendLikeEscaped(p, value);
+  p += '%';
+  return p;
+}
+
+std::string LikePrefix(std::string_view value) {
+  std::string p;
+  AppendLikeEscaped(p, value);
   p += '%';
   return p;
 }

@@ -38,5 +38,7 @@ class Where {
 
 // A LIKE pattern that matches `value` anywhere, with %, _ and \ taken literally.
 std::string LikeContains(std::string_view value);
+// A LIKE pattern that matches values beginning with `value` (%, _ and \ taken literally).
+std::string LikePrefix(std::string_view value);
 
 }  // namespace kv::dal

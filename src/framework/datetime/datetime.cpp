@@ -165,12 +165,24 @@ std::optional<TimePoint> TimePoint::WithOffset(const CivilTime& c, int offsetSec
   return t;
 }
 
+// Calendar arithmetic rather than gmtime_r, which takes the C library's zone lock: the reminders
+// read the calendar date of every source row, on many request threads at once.
 CivilTime TimePoint::Civil() const {
   if (!set_) return CivilTime{};
-  std::time_t tt = static_cast<std::time_t>(unix_ + offset_);
-  std::tm tm{};
-  gmtime_r(&tt, &tm);
-  return CivilTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  const std::int64_t secs = unix_ + offset_;
+  const std::int64_t days = (secs >= 0 ? secs : secs - 86399) / 86400;
+  const std::int64_t rem = secs - days * 86400;
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+  const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  const int year = static_cast<int>(yoe + era * 400 + (month <= 2));
+  return CivilTime{year, month, day, static_cast<int>(rem / 3600), static_cast<int>(rem % 3600 / 60),
+                   static_cast<int>(rem % 60)};
 }
 
 std::string TimePoint::String() const {
@@ -231,11 +243,17 @@ TimePoint TimePoint::StartOfDay() const {
   return *Local(c.year, c.month, c.day);
 }
 
-std::optional<TimePoint> ParseLayoutDate(std::string_view text) {
+std::optional<CivilTime> ParseCivilDate(std::string_view text) {
   Scanner sc{text};
   CivilTime c;
-  if (!ScanDate(sc, c) || !sc.Done()) return std::nullopt;
-  return TimePoint::Local(c.year, c.month, c.day);
+  if (!ScanDate(sc, c) || !sc.Done() || !ValidCivil(c)) return std::nullopt;
+  return c;
+}
+
+std::optional<TimePoint> ParseLayoutDate(std::string_view text) {
+  auto c = ParseCivilDate(text);
+  if (!c) return std::nullopt;
+  return TimePoint::Local(c->year, c->month, c->day);
 }
 
 std::optional<TimePoint> ParseLayoutDatetime(std::string_view text) {

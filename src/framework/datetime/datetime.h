@@ -71,6 +71,9 @@ std::optional<TimePoint> ParseSqlText(std::string_view text);
 // Reading rules shared by JSON and the lenient date parser: exact-width fields, the hour with
 // one or two digits, an optional fraction after the seconds, a date that exists.
 std::optional<TimePoint> ParseLayoutDate(std::string_view text);                  // yyyy-MM-dd
+// The calendar date of a "yyyy-MM-dd" text alone (a date that exists), without a zone: for reads
+// of many stored dates that need only their year, month and day.
+std::optional<CivilTime> ParseCivilDate(std::string_view text);
 std::optional<TimePoint> ParseLayoutDatetime(std::string_view text);              // yyyy-MM-dd HH:mm:ss
 std::optional<TimePoint> ParseRfc3339(std::string_view text);                     // ...THH:mm:ss(Z|±hh:mm)
 

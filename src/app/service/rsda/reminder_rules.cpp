@@ -1,0 +1,116 @@
+#include "app/service/rsda/reminder_rules.h"
+
+#include <array>
+#include <cstdio>
+
+namespace kv::service::rsda {
+
+namespace {
+
+// Days since 1970-01-01 of a civil date; a day past the month's end runs into the next month.
+std::int64_t DayNumber(std::int64_t y, int m, int d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+const std::array<ReminderKindInfo, 4> kKinds = {{
+    {ReminderKind::Birthday, "birthday", &model::system::BaseSet::BirthdayReminderDays, 7, 7, 0},
+    {ReminderKind::Labor, "labor", &model::system::BaseSet::LaborReminderDays, 30, 30, -365},
+    {ReminderKind::Review, "review", &model::system::BaseSet::ReviewReminderDays, 30, 30, -365},
+    {ReminderKind::Leave, "leave", &model::system::BaseSet::LeaveReminderDays, 1, 7, -365},
+}};
+
+}  // namespace
+
+std::int64_t daysBetweenDates(const CivilTime& start, const CivilTime& end) {
+  return DayNumber(end.year, end.month, end.day) - DayNumber(start.year, start.month, start.day);
+}
+
+std::int64_t daysBetweenDates(const TimePoint& start, const TimePoint& end) {
+  return daysBetweenDates(start.Civil(), end.Civil());
+}
+
+std::optional<CivilTime> StoredDate(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  std::string_view t(*text);
+  if (t.size() > 10 && t[10] == ' ') t = t.substr(0, 10);
+  auto c = datetime::ParseCivilDate(t);
+  if (!c || c->year <= 1) return std::nullopt;
+  return c;
+}
+
+std::string DateText(const CivilTime& c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", c.year % 10000, c.month % 100, c.day % 100);
+  return buf;
+}
+
+std::int64_t NextBirthdayDays(const CivilTime& today, const CivilTime& birth) {
+  const std::int64_t from = DayNumber(today.year, today.month, today.day);
+  std::int64_t days = DayNumber(today.year, birth.month, birth.day) - from;
+  if (days < 0) days = DayNumber(today.year + 1, birth.month, birth.day) - from;
+  return days;
+}
+
+std::optional<CivilTime> ParsePlannedReviewDate(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  if (auto t = datetime::ParseRfc3339(text)) return t->Civil();
+  return datetime::ParseCivilDate(text);
+}
+
+std::string MonthDayText(const CivilTime& c) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d-%02d", c.month % 100, c.day % 100);
+  return buf;
+}
+
+bool MonthDayRange::Contains(std::string_view monthDay) const {
+  const bool afterStart = start.empty() || monthDay >= start;
+  const bool beforeEnd = end.empty() || monthDay <= end;
+  if (!start.empty() && !end.empty() && start > end) return afterStart || beforeEnd;
+  return afterStart && beforeEnd;
+}
+
+const ReminderKindInfo& KindInfo(ReminderKind kind) {
+  return kKinds[static_cast<std::size_t>(kind)];
+}
+
+std::optional<ReminderKind> KindOfWord(std::string_view word) {
+  for (const auto& k : kKinds)
+    if (word == k.word) return k.kind;
+  return std::nullopt;
+}
+
+std::int64_t ReminderWindow(const std::optional<model::system::BaseSet>& settings,
+                            ReminderKind kind, bool dashboard) {
+  const ReminderKindInfo& info = KindInfo(kind);
+  if (settings && (*settings).*(info.window) >= 1) return (*settings).*(info.window);
+  return dashboard ? info.dashboardDefault : info.listDefault;
+}
+
+bool ListSelects(const ReminderKindInfo& info, std::int64_t window, const MonthDayRange& range,
+                 std::int64_t days, std::string_view monthDay) {
+  if (range.Active()) return range.Contains(monthDay);
+  return days <= window && days >= info.lowestDays;
+}
+
+std::string DayText(ReminderKind kind, std::int64_t days) {
+  const std::string n = std::to_string(days < 0 ? -days : days);
+  switch (kind) {
+    case ReminderKind::Birthday:
+      if (days == 0) return "今天";
+      if (days == 1) return "明天";
+      return std::to_string(days) + "天后";
+    case ReminderKind::Leave:
+      return days <= 0 ? "已超期" : n + "天后应销假";
+    default:
+      if (days == 0) return "今天";
+      return days < 0 ? "已过期" + n + "天" : n + "天后";
+  }
+}
+
+}  // namespace kv::service::rsda
