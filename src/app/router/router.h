@@ -24,6 +24,9 @@ void RegisterDictionaryRoutes(web::Group& api);
 void RegisterDepartmentRoutes(web::Group& api);
 // The personnel master record and its histories (admin_baseinfo.cpp), after the departments.
 void RegisterBaseInfoRoutes(web::Group& api);
+// Certificates with their pictures, then their reviews (admin_certificate.cpp), after the work
+// injuries and before the leave records.
+void RegisterCertificateRoutes(web::Group& api);
 // The common endpoints under /common (admin_common.cpp), after the records kept per person.
 void RegisterCommonRoutes(web::Group& api);
 // Column display settings (admin_custom.cpp).
