@@ -181,7 +181,8 @@ INSERT INTO certificate_review (c_id, planned_review_date, review_date) VALUES
   (5, '2026-01-01', NULL), (5, '2026-01-15', '2026-01-16'), (7, '2027-01-01', NULL);
 )SQL");
   auto ids = [&](const std::string& query) {
-    json r = admin_.Get("/api/rsda/certificate/list?pageNum=1&pageSize=10&" + query);
+    std::string paging = query.find("pageSize") == std::string::npos ? "pageNum=1&pageSize=10&" : "";
+    json r = admin_.Get("/api/rsda/certificate/list?" + paging + query);
     EXPECT_EQ(r["code"], 200) << query;
     Strings out;
     for (const auto& row : r["rows"]) out.push_back(std::to_string(row["id"].get<int>()));
