@@ -360,13 +360,13 @@ CREATE TABLE certificate_picture (
   KEY idx_certificate_picture_bid (bid)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
--- Reviews of a certificate, named by the certificate id only; the dates are texts, NULL for none.
+-- Reviews of a certificate, named by the certificate id only; the dates are NULL for none.
 CREATE TABLE certificate_review (
   id                  BIGINT       NOT NULL AUTO_INCREMENT,
   c_id                BIGINT       NOT NULL DEFAULT 0,
-  planned_review_date VARCHAR(32)  NULL DEFAULT NULL,
-  review_date         VARCHAR(32)  NULL DEFAULT NULL,
-  new_end_date        VARCHAR(32)  NULL DEFAULT NULL,
+  planned_review_date DATE         NULL DEFAULT NULL,
+  review_date         DATE         NULL DEFAULT NULL,
+  new_end_date        DATE         NULL DEFAULT NULL,
   result              VARCHAR(255) NOT NULL DEFAULT '',
   remarks             TEXT         NULL,
   PRIMARY KEY (id),

@@ -60,7 +60,7 @@ TEST(RouteTable, EntriesAreUniqueAndWellFormed) {
   for (const auto& p : table) {
     EXPECT_TRUE(seen.insert({p.method, p.path}).second) << p.method << " " << p.path;
     EXPECT_TRUE(p.path.starts_with("/")) << p.path;
-    for (std::string_view s : {p.perm, p.alternative}) {
+    for (std::string_view s : p.Strings()) {
       if (s.empty()) continue;
       // area:record:action
       EXPECT_EQ(std::count(s.begin(), s.end(), ':'), 2) << s;
@@ -111,7 +111,7 @@ TEST_F(Guards, EitherStringPassesATwoStringGuard) {
     const auto& p = table[i];
     SCOPED_TRACE(std::string(p.method) + " " + std::string(p.path));
     // A role of its own per string, so that nothing else is held.
-    for (std::string_view s : {p.perm, p.alternative}) {
+    for (std::string_view s : p.Strings()) {
       if (s.empty()) continue;
       kvtest::Env::Get().Sql(
           "DELETE FROM sys_role_menu WHERE role_id = 2;"

@@ -143,7 +143,7 @@ TEST_F(Seed, EveryGuardedStringIsCarriedByAnEnabledMenuRow) {
   ASSERT_FALSE(rows_.empty());
   std::set<std::string> missing;
   for (const auto& p : kv::router::RoutePermissions()) {
-    for (std::string_view s : {p.perm, p.alternative}) {
+    for (std::string_view s : p.Strings()) {
       if (s.empty()) continue;
       bool found = false;
       for (const MenuRow* r : Carrying(std::string(s))) found = found || r->status == "0";

@@ -64,6 +64,8 @@ web::Handler HasPerm(std::string perm, std::string alternative) {
   return PermissionCheck({std::move(perm), std::move(alternative)});
 }
 
+web::Handler HasAnyPerm(std::vector<std::string> perms) { return PermissionCheck(std::move(perms)); }
+
 void RefuseOversizedLogin(web::Context& c) { Refuse(c, response::CodeBadRequest, "请求体过大"); }
 
 void LogininforMiddleware(web::Context& c) {

@@ -2,6 +2,7 @@
 // Authentication, permission check and the login and logout recorders of the /api group.
 
 #include <string>
+#include <vector>
 
 #include "framework/web/context.h"
 
@@ -15,6 +16,8 @@ void AuthMiddleware(web::Context& c);
 // passes). The super administrator always passes; others without it get 601 "权限不足".
 web::Handler HasPerm(std::string perm);
 web::Handler HasPerm(std::string perm, std::string alternative);
+// The same for any number of strings (any one passes).
+web::Handler HasAnyPerm(std::vector<std::string> perms);
 
 // Logins longer than this are refused: the engine stops keeping the body at this size while it
 // reads it (router: LimitBody), and the recorder checks again before it copies one.

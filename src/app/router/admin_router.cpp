@@ -20,6 +20,7 @@ const std::vector<FamilyRegistrar> kFamilies = {
     &RegisterDepartmentRoutes,
     &RegisterBaseInfoRoutes,
     &RegisterRecordKindRoutes,
+    &RegisterCertificateRoutes,
     &RegisterLaborRoutes,
     &RegisterCommonRoutes,
     &RegisterDatabaseRoutes,

@@ -169,7 +169,9 @@ const std::vector<RoutePermission>& RoutePermissions() {
       {"POST", "/rsda/occupationInjury/export", "files:occupationInjury:export", "",
        TemplateExport},
       {"POST", "/rsda/certificate/addCertificate", "files:certificate:add", "", Action},
-      {"PUT", "/rsda/certificate/updateCertificate", "files:certificate:edit", "", Action},
+      // The review dialog saves through the update.
+      {"PUT", "/rsda/certificate/updateCertificate", "files:certificate:edit",
+       "files:certificateReview:list", Action},
       {"DELETE", "/rsda/certificate/:infoIds", "files:certificate:delete", "", Action},
       {"POST", "/rsda/certificate/importData", "files:certificate:import", "", Action},
       {"POST", "/rsda/certificate/export", "files:certificate:export", "", TemplateExport},
@@ -192,10 +194,10 @@ const std::vector<RoutePermission>& RoutePermissions() {
        "files:certificate:edit", Action},
       {"POST", "/rsda/certificate/refreshStatus", "files:certificate:add", "files:certificate:edit",
        Action},
-      {"PUT", "/rsda/certificateReview/update", "files:certificate:add", "files:certificate:edit",
-       Action},
-      {"DELETE", "/rsda/certificateReview/:id", "files:certificate:add", "files:certificate:edit",
-       Action},
+      {"PUT", "/rsda/certificateReview/update", "files:certificate:add",
+       {"files:certificate:edit", "files:certificateReview:list"}, Action},
+      {"DELETE", "/rsda/certificateReview/:id", "files:certificate:add",
+       {"files:certificate:edit", "files:certificateReview:list"}, Action},
       {"POST", "/rsda/labor/uploadAttachment", "files:labor:add", "files:labor:edit", Action},
       {"DELETE", "/rsda/labor/attachments/:id", "files:labor:add", "files:labor:edit", Action},
       {"POST", "/rsda/labor/updateLaborsStatus", "files:labor:edit", "", Action},
@@ -237,9 +239,9 @@ web::Handler PermissionGuard(std::string_view method, std::string_view path) {
     throw std::logic_error("no permission entry for " + std::string(method) + " " +
                            std::string(path));
   }
-  web::Handler check = p->alternative.empty()
-                           ? middleware::HasPerm(std::string(p->perm))
-                           : middleware::HasPerm(std::string(p->perm), std::string(p->alternative));
+  std::vector<std::string> strings;
+  for (std::string_view s : p->Strings()) strings.emplace_back(s);
+  web::Handler check = middleware::HasAnyPerm(std::move(strings));
   if (p->kind != GuardKind::TemplateExport) return check;
   return [check = std::move(check)](web::Context& c) {
     if (AsksForTemplate(c)) return;

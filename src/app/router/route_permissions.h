@@ -12,6 +12,10 @@
 // without their permission; their handlers must bind with `c.Bind<...>()` (by content type),
 // which reads `isTemplate` exactly where AsksForTemplate reads it.
 
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,12 +31,43 @@ enum class GuardKind {
   TemplateExport,  // an action permission that a template request does not need
 };
 
+// The strings that pass besides an entry's own: none (""), one ("b") or several ({"b", "c"}).
+class Alternatives {
+ public:
+  static constexpr std::size_t kMax = 3;
+  constexpr Alternatives() = default;
+  constexpr Alternatives(const char* one) {  // NOLINT: an entry's one alternative
+    if (one && *one) items_[count_++] = one;
+  }
+  constexpr Alternatives(std::initializer_list<std::string_view> several) {
+    for (std::string_view s : several) {
+      if (count_ == kMax) throw std::logic_error("too many alternative permissions");
+      if (!s.empty()) items_[count_++] = s;
+    }
+  }
+  constexpr const std::string_view* begin() const { return items_.data(); }
+  constexpr const std::string_view* end() const { return items_.data() + count_; }
+  constexpr bool empty() const { return count_ == 0; }
+  constexpr std::size_t size() const { return count_; }
+
+ private:
+  std::array<std::string_view, kMax> items_{};
+  std::size_t count_ = 0;
+};
+
 struct RoutePermission {
   std::string_view method;
   std::string_view path;  // relative to /api
   std::string_view perm;
-  std::string_view alternative;  // a second string that passes as well; "" when none
+  Alternatives alternative;  // further strings that pass as well
   GuardKind kind;
+
+  // The entry's string followed by its alternatives.
+  std::vector<std::string_view> Strings() const {
+    std::vector<std::string_view> all{perm};
+    all.insert(all.end(), alternative.begin(), alternative.end());
+    return all;
+  }
 };
 
 // Every guarded route with its strings.
@@ -41,7 +76,7 @@ const std::vector<RoutePermission>& RoutePermissions();
 // The entry of a route; null when the route carries no permission.
 const RoutePermission* FindRoutePermission(std::string_view method, std::string_view path);
 
-// The guard of a route of the table: the permission check for its one or two strings (the
+// The guard of a route of the table: the permission check for its strings (the
 // super administrator always passes), which on a template export passes a template request.
 // Throws std::logic_error for a route that is not in the table.
 web::Handler PermissionGuard(std::string_view method, std::string_view path);

@@ -27,6 +27,9 @@ void RegisterBaseInfoRoutes(web::Group& api);
 // The record kinds kept per person and the trainings, seven routes each and their own
 // (admin_records.cpp), after the personnel records.
 void RegisterRecordKindRoutes(web::Group& api);
+// Certificates with their pictures, then their reviews (admin_certificate.cpp), after the work
+// injuries and before the leave records.
+void RegisterCertificateRoutes(web::Group& api);
 // Labour contracts under /rsda/labor (admin_labor.cpp), after the party fees.
 void RegisterLaborRoutes(web::Group& api);
 // The common endpoints under /common (admin_common.cpp), after the records kept per person.
