@@ -39,6 +39,9 @@ class Alternatives {
   constexpr Alternatives(const char* one) {  // NOLINT: an entry's one alternative
     if (one && *one) items_[count_++] = one;
   }
+  constexpr Alternatives(std::string_view one) {  // NOLINT: an entry's one alternative
+    if (!one.empty()) items_[count_++] = one;
+  }
   constexpr Alternatives(std::initializer_list<std::string_view> several) {
     for (std::string_view s : several) {
       if (count_ == kMax) throw std::logic_error("too many alternative permissions");
