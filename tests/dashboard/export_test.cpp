@@ -65,7 +65,7 @@ TEST_F(ReminderExportTest, ContractReviewAndLeaveWorkbooks) {
       "('p1', 'C3', '固定', '履行中', '2020-01-01', '2026-06-16');"
       "INSERT INTO certificate (id, bid, c_name, c_number, c_type, start_date, end_date) VALUES "
       "(10, 'p1', 'Crane', 'N1', 'T1', '2020-01-01', '2030-01-01');"
-      "INSERT INTO certificate_review (c_id, planned_review_date) VALUES (10, '2026-06-12'), (10, '2026-06-25T08:00:00+08:00');"
+      "INSERT INTO certificate_review (c_id, planned_review_date) VALUES (10, '2026-06-12'), (10, '2026-06-25');"
       "INSERT INTO leave_manage (bid, leave_type, leave_start_date, leave_end_date, current_status) VALUES "
       "('p1', '病假', '2026-06-06', '2026-06-08', '请假中'), ('p1', '事假', '2026-06-10', '2026-06-15', '请假中'), "
       "('p1', '年假', '2026-06-10', '2026-06-17', '请假中'), ('p1', '产假', '2026-06-01', '2026-06-21', '请假中')");

@@ -103,8 +103,7 @@ TEST_F(ReminderTest, PanelContractsReviewsAndLeave) {
       "INSERT INTO certificate (id, bid, c_name) VALUES (10, 'p1', 'Crane'), (11, 'ghost', 'Weld'), "
       "(12, 'p3', 'Fork');"
       "INSERT INTO certificate_review (c_id, planned_review_date) VALUES "
-      "(10, '2026-06-20'), (12, '2026-06-20T00:00:00+08:00'), (11, '2026-06-25'), "
-      "(10, '20/06/2026'), (10, '2026-06-20 10:00:00'), (10, ''), (99, '2026-06-18');"
+      "(10, '2026-06-20'), (12, '2026-06-20'), (11, '2026-06-25'), (10, NULL), (99, '2026-06-18');"
       "INSERT INTO leave_manage (bid, leave_type, leave_start_date, leave_end_date, current_status) VALUES "
       "('p1', '病假', '2026-06-10', '2026-06-15', '请假中'), ('p3', '事假', '2026-06-10', '2026-06-16', '请假中'), "
       "('p1', '年假', '2026-06-10', '2026-06-17', '请假中'), ('p1', '婚假', '2026-06-10', '2026-06-15', '已销假'), "
@@ -113,8 +112,9 @@ TEST_F(ReminderTest, PanelContractsReviewsAndLeave) {
   std::vector<std::string> labor = Items(panel["laborReminders"]);
   std::sort(labor.begin(), labor.end());
   EXPECT_EQ(labor, (std::vector<std::string>{"Ann|D1|0", "Bob|D2|30"})) << panel;
-  // Plain date and local RFC 3339 text count alike; slashes and a time after a blank are skipped;
-  // the missing certificate drops its review; the missing person leaves the name empty.
+  // The review dates are DATE columns (the text forms are read by the rules' own tests); a review
+  // without a date is skipped, the missing certificate drops its review, the missing person leaves
+  // the name empty.
   std::vector<std::string> review = Items(panel["reviewReminders"]);
   std::sort(review.begin(), review.end());
   EXPECT_EQ(review, (std::vector<std::string>{"Ann|Crane|5", "Cy|Fork|5", "|Weld|10"})) << panel;
@@ -232,7 +232,7 @@ TEST_F(ReminderTest, ReviewAndLeaveLists) {
       "INSERT INTO certificate (id, bid, c_name, c_number, c_type, start_date, end_date) VALUES "
       "(10, 'p1', 'Crane', 'N1', 'T1', '2020-01-01', NULL), (11, 'ghost', 'Weld', 'N2', 'T2', NULL, '2030-01-01');"
       "INSERT INTO certificate_review (c_id, planned_review_date) VALUES "
-      "(10, '2026-06-20T09:30:00+08:00'), (11, '2026-06-18'), (99, '2026-06-16');"
+      "(10, '2026-06-20'), (11, '2026-06-18'), (99, '2026-06-16');"
       "INSERT INTO leave_manage (bid, leave_type, leave_start_date, leave_end_date, current_status) VALUES "
       "('p1', '病假', '2026-06-06', '2026-06-08', '请假中'), ('p1', '事假', '2026-06-16', '2026-06-16', '请假中'), "
       "('p1', '年假', '2026-06-20', '2026-06-18', '请假中'), ('ghost', '婚假', '2026-06-01', '2026-06-22', '请假中'), "
