@@ -183,6 +183,28 @@ TEST_F(TerminationsTest, TemplateHasEightColumnsSixRed) {
   EXPECT_EQ(kvtest::Json(clerk.Form("POST", "/api/rsda/labor/exportTermination"))["code"], 601);
 }
 
+TEST_F(TerminationsTest, ExportWritesThePageAllOrTheListedContracts) {
+  Person(1, "001", "张三");
+  for (int id = 1; id <= 25; ++id) {
+    Contract(id, "001", "HT-" + std::to_string(id), "履行中", "2027-01-01");
+    Termination(id, "待审批", "2026-04-01");
+  }
+  auto numbers = [&](const httplib::Params& fields) {
+    auto res = admin.Form("POST", "/api/rsda/labor/exportTermination", fields);
+    std::vector<std::string> out;
+    json cells = kvtest::OpenpyxlCells(res->body);
+    for (std::size_t i = 1; i < cells.size(); ++i) out.push_back(cells[i][2]);
+    EXPECT_EQ(cells[0].size(), 11u);
+    return out;
+  };
+  std::vector<std::string> second;
+  for (int id = 11; id <= 20; ++id) second.push_back("HT-" + std::to_string(id));
+  EXPECT_EQ(numbers({{"pageNum", "2"}, {"pageSize", "10"}}), second);
+  EXPECT_EQ(numbers({{"pageNum", "1"}, {"pageSize", "10"}, {"selections", "all"}}).size(), 25u);
+  EXPECT_EQ(numbers({{"pageNum", "1"}, {"pageSize", "1"}, {"selections", "3,5,7"}}),
+            (std::vector<std::string>{"HT-3", "HT-5", "HT-7"}));
+}
+
 TEST_F(TerminationsTest, ImportChecksEveryRowAndStoresAllOrNothing) {
   Person(1, "001", "张三");
   for (int id = 1; id <= 12; ++id)
