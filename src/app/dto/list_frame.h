@@ -42,6 +42,13 @@ struct ListOptions {
   // The log and notice lists: an id selection (or a text that names no id) answers its rows
   // unpaged with total 0, the other selections as usual.
   bool idSelectionTotalZero = false;
+  // The contract renewal and termination lists: the list pages under every selection, an id list
+  // too; with selectionTotalIsRows a selection other than empty or "all" reports the number of
+  // rows returned as its total (else the count before paging).
+  bool pageEverySelection = false;
+  bool selectionTotalIsRows = false;
+  // Values of placeholders in the ORDER BY text (today's date of a distance order).
+  dal::Params orderParams;
 };
 
 // The one-record person join of every per-person list: a record's `bid` names the active master
@@ -82,7 +89,10 @@ ListResult<T> ListRecords(dal::Executor& ex, const dal::Where& filters, const st
   Selection sel = ParseSelections(selections);
   dal::Where w = filters;
   ListResult<T> out;
-  bool paged = sel.kind == Selection::Page || (purpose == ForList && sel.kind == Selection::All);
+  bool paged = sel.kind == Selection::Page || (purpose == ForList && sel.kind == Selection::All) ||
+               (purpose == ForList && opts.pageEverySelection);
+  bool totalIsRows = purpose == ForList && opts.selectionTotalIsRows &&
+                     (sel.kind == Selection::Ids || sel.kind == Selection::NoIds);
   if (sel.kind == Selection::Ids) {
     dal::Params ps;
     std::string in = dal::In(idColumn, sel.ids, ps);
@@ -93,25 +103,32 @@ ListResult<T> ListRecords(dal::Executor& ex, const dal::Where& filters, const st
       out.total = dal::QueryInt(ex, "SELECT COUNT(*)" + from + w.Sql(), w.Params());
     }
     Page page = PageOf(pageNum, pageSize);
-    if (page.empty) return out;
+    if (page.empty) {
+      if (totalIsRows) out.total = 0;
+      return out;
+    }
     dal::Params ps = w.Params();
+    ps.insert(ps.end(), opts.orderParams.begin(), opts.orderParams.end());
     ps.push_back(page.limit);
     ps.push_back(page.offset);
     if (!opts.source.Empty() && !idColumn.empty()) {
       // A joined source finds the page's ids first, where the rows skipped by the offset need no
-      // joined columns, and joins only the rows of the page.
+      // joined columns, and joins only the rows of the page (the order's parameters bind twice).
       std::string pageIds = "SELECT " + idColumn + " AS page_id" + from + w.Sql() + " " + orderBy +
-                         " LIMIT ? OFFSET ?";
+                            " LIMIT ? OFFSET ?";
+      ps.insert(ps.end(), opts.orderParams.begin(), opts.orderParams.end());
       out.rows = dal::ReadAll<T>(ex.Query(select + from + "WHERE " + idColumn + " IN (SELECT page_id FROM (" +
                                               pageIds + ") page_ids) " + orderBy,
                                           ps));
     } else {
       out.rows = dal::ReadAll<T>(ex.Query(select + from + w.Sql() + " " + orderBy + " LIMIT ? OFFSET ?", ps));
     }
-    if (purpose == ForExport) out.total = static_cast<std::int64_t>(out.rows.size());
+    if (purpose == ForExport || totalIsRows) out.total = static_cast<std::int64_t>(out.rows.size());
     return out;
   }
-  out.rows = dal::ReadAll<T>(ex.Query(select + from + w.Sql() + " " + orderBy, w.Params()));
+  dal::Params ps = w.Params();
+  ps.insert(ps.end(), opts.orderParams.begin(), opts.orderParams.end());
+  out.rows = dal::ReadAll<T>(ex.Query(select + from + w.Sql() + " " + orderBy, ps));
   out.total = opts.idSelectionTotalZero && purpose == ForList ? 0 : static_cast<std::int64_t>(out.rows.size());
   return out;
 }

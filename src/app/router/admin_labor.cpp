@@ -1,3 +1,5 @@
+#include "app/controller/rsda/contract_renewals_controller.h"
+#include "app/controller/rsda/contract_terminations_controller.h"
 #include "app/controller/rsda/contracts_controller.h"
 #include "app/router/route_permissions.h"
 #include "app/router/router.h"
@@ -18,8 +20,38 @@ void RegisterLaborRoutes(web::Group& api) {
           &ContractsController::DeleteContractAttachment);
   Guarded(api, "POST", "/rsda/labor/uploadAttachment",
           &ContractsController::UploadContractAttachment);
-  // The renewal and termination routes come between the upload and the import.
+  using controller::rsda::ContractRenewalsController;
+  using controller::rsda::ContractTerminationsController;
+  Guarded(api, "GET", "/rsda/labor/listLaborsRenewal", &ContractRenewalsController::ListContractsRenewal);
+  api.GET("/rsda/labor/getLaborsRenewal", {&ContractRenewalsController::GetContractsRenewal});
+  Guarded(api, "POST", "/rsda/labor/addLaborsRenewal",
+          &ContractRenewalsController::CreateContractsRenewal);
+  Guarded(api, "POST", "/rsda/labor/addBatchLaborsRenewal",
+          &ContractRenewalsController::BatchCreateContractsRenewal);
+  Guarded(api, "PUT", "/rsda/labor/updateLaborsRenewal",
+          &ContractRenewalsController::UpdateContractsRenewal);
+  Guarded(api, "POST", "/rsda/labor/approvalLaborsRenewal",
+          &ContractRenewalsController::ApprovalContractsRenewal);
+  Guarded(api, "POST", "/rsda/labor/batchApprovalLaborsRenewal",
+          &ContractRenewalsController::BatchApprovalContractsRenewal);
+  Guarded(api, "GET", "/rsda/labor/listLaborsTermination",
+          &ContractTerminationsController::ListContractsTermination);
+  api.GET("/rsda/labor/getLaborsTermination",
+          {&ContractTerminationsController::GetContractsTermination});
+  Guarded(api, "POST", "/rsda/labor/addLaborsTermination",
+          &ContractTerminationsController::CreateContractsTermination);
+  Guarded(api, "PUT", "/rsda/labor/updateLaborsTermination",
+          &ContractTerminationsController::UpdateContractsTermination);
+  Guarded(api, "POST", "/rsda/labor/approveLaborsTermination",
+          &ContractTerminationsController::ApproveContractsTermination);
+  Guarded(api, "POST", "/rsda/labor/rejectLaborsTermination",
+          &ContractTerminationsController::RejectContractsTermination);
+  Guarded(api, "POST", "/rsda/labor/exportTermination",
+          &ContractTerminationsController::ExportTermination);
+  Guarded(api, "POST", "/rsda/labor/importDataTerminations",
+          &ContractTerminationsController::ImportDataTerminations);
   Guarded(api, "POST", "/rsda/labor/importData", &ContractsController::ImportData);
+  Guarded(api, "POST", "/rsda/labor/exportRenewal", &ContractRenewalsController::ExportRenewal);
   Guarded(api, "POST", "/rsda/labor/export", &ContractsController::Export);
 }
 

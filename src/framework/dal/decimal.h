@@ -28,4 +28,11 @@ class Decimal {
   std::string text_ = "0";
 };
 
+// A decimal that JSON carries as a number (6500.5, not "6500.5"); the database sees its text.
+class JsonNumberDecimal : public Decimal {
+ public:
+  JsonNumberDecimal() = default;
+  JsonNumberDecimal(const Decimal& d) : Decimal(d) {}  // NOLINT: the same value
+};
+
 }  // namespace kv

@@ -190,6 +190,32 @@ struct Codec<Decimal> {
   static bool IsEmpty(const Decimal& v) { return v.IsZero(); }
 };
 
+template <>
+struct Codec<JsonNumberDecimal> {
+  static Param ToParam(const JsonNumberDecimal& v) { return v.Text(); }
+  static void FromCell(const Cell& c, JsonNumberDecimal& out) {
+    Decimal d;
+    Codec<Decimal>::FromCell(c, d);
+    out = d;
+  }
+  static json ToJson(const JsonNumberDecimal& v) {
+    json n = json::parse(v.Text(), nullptr, false);
+    return n.is_number() ? n : json(std::strtod(v.Text().c_str(), nullptr));
+  }
+  static void FromJson(const json& j, JsonNumberDecimal& out, std::string_view key) {
+    Decimal d;
+    Codec<Decimal>::FromJson(j, d, key);
+    out = d;
+  }
+  static bool FromText(std::string_view s, JsonNumberDecimal& out) {
+    Decimal d;
+    if (!Codec<Decimal>::FromText(s, d)) return false;
+    out = d;
+    return true;
+  }
+  static bool IsEmpty(const JsonNumberDecimal& v) { return v.IsZero(); }
+};
+
 template <typename T>
   requires std::is_base_of_v<datetime::TimePoint, T>
 struct Codec<T> {
