@@ -11,24 +11,9 @@ BUILD=${1:-$ROOT/build}
 SECS=${2:-10}
 case $BUILD in /*) ;; *) BUILD=$PWD/$BUILD ;; esac
 
-if [ -z "${KV_TEST_MYSQL_PORT:-}" ]; then
-  exec "$ROOT/scripts/test-env.sh" "$0" "$BUILD" "$SECS"
-fi
-
-SERVER=$BUILD/bench/bench_auth_server
-[ -x "$SERVER" ] || { echo "build $SERVER first (cmake --build $BUILD --target bench_auth_server)"; exit 1; }
-command -v wrk >/dev/null || { echo "wrk is not installed"; exit 1; }
-
-OUT=$(mktemp)
-"$SERVER" >"$OUT" 2>"$OUT.err" &
-PID=$!
-trap 'kill "$PID" 2>/dev/null || true; wait "$PID" 2>/dev/null || true; rm -f "$OUT" "$OUT.err"' EXIT
-for _ in $(seq 1 200); do grep -q '^PORT=' "$OUT" && break; sleep 0.05; done
-grep -q '^PORT=' "$OUT" || { cat "$OUT.err"; exit 1; }
-PORT=$(sed -n 's/^PORT=\([0-9]*\) .*/\1/p' "$OUT")
-TOKEN=$(sed -n 's/.* TOKEN=\(.*\)$/\1/p' "$OUT")
-BASE=http://127.0.0.1:$PORT
-AUTH="Authorization: Bearer $TOKEN"
+# shellcheck source=bench/server.sh
+. "$ROOT/bench/server.sh"
+start_server auth_server 10
 
 stat() { curl -s "$BASE/api/bench/stats"; }
 field() { printf '%s' "$1" | sed -n "s/.*\"$2\":\([0-9]*\).*/\1/p"; }

@@ -47,10 +47,13 @@ struct ListOptions {
 // The one-record person join of every per-person list: a record's `bid` names the active master
 // record with that number, else the one with the highest id, so that a resigned namesake never
 // lists or counts a record twice. `table` is the alias (or name) of the per-person table; the
-// joined master record is `alias`.
+// joined master record is `alias`. The number is matched on the index of baseinfo.bid first and
+// the chosen record checked per master record, so that a filter on a person column (a name) can
+// start from the master table, and a count without one leaves the join out.
 inline std::string PersonJoin(std::string_view table, std::string_view alias = "bi") {
   std::string a(alias), t(table);
-  return "LEFT JOIN baseinfo " + a + " ON " + a + ".id = (SELECT pj.id FROM baseinfo pj WHERE pj.bid = " + t +
+  return "LEFT JOIN baseinfo " + a + " ON " + a + ".bid = " + t + ".bid AND " + a +
+         ".id = (SELECT pj.id FROM baseinfo pj WHERE pj.bid = " + a +
          ".bid ORDER BY pj.sflz, pj.id DESC LIMIT 1)";
 }
 
@@ -93,7 +96,17 @@ ListResult<T> ListRecords(dal::Executor& ex, const dal::Where& filters, const st
     dal::Params ps = w.Params();
     ps.push_back(page.limit);
     ps.push_back(page.offset);
-    out.rows = dal::ReadAll<T>(ex.Query(select + from + w.Sql() + " " + orderBy + " LIMIT ? OFFSET ?", ps));
+    if (!opts.source.Empty() && !idColumn.empty()) {
+      // A joined source finds the page's ids first, where the rows skipped by the offset need no
+      // joined columns, and joins only the rows of the page.
+      std::string pageIds = "SELECT " + idColumn + " AS page_id" + from + w.Sql() + " " + orderBy +
+                         " LIMIT ? OFFSET ?";
+      out.rows = dal::ReadAll<T>(ex.Query(select + from + "WHERE " + idColumn + " IN (SELECT page_id FROM (" +
+                                              pageIds + ") page_ids) " + orderBy,
+                                          ps));
+    } else {
+      out.rows = dal::ReadAll<T>(ex.Query(select + from + w.Sql() + " " + orderBy + " LIMIT ? OFFSET ?", ps));
+    }
     if (purpose == ForExport) out.total = static_cast<std::int64_t>(out.rows.size());
     return out;
   }

@@ -19,6 +19,7 @@ const std::vector<FamilyRegistrar> kFamilies = {
     &RegisterDictionaryRoutes,
     &RegisterDepartmentRoutes,
     &RegisterBaseInfoRoutes,
+    &RegisterRecordKindRoutes,
     &RegisterCommonRoutes,
     &RegisterFieldShowRoutes,
     &RegisterUserRoutes,

@@ -24,6 +24,9 @@ void RegisterDictionaryRoutes(web::Group& api);
 void RegisterDepartmentRoutes(web::Group& api);
 // The personnel master record and its histories (admin_baseinfo.cpp), after the departments.
 void RegisterBaseInfoRoutes(web::Group& api);
+// The record kinds kept per person and the trainings, seven routes each and their own
+// (admin_records.cpp), after the personnel records.
+void RegisterRecordKindRoutes(web::Group& api);
 // The common endpoints under /common (admin_common.cpp), after the records kept per person.
 void RegisterCommonRoutes(web::Group& api);
 // Column display settings (admin_custom.cpp).

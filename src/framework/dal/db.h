@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <source_location>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -232,7 +233,7 @@ std::int64_t Insert(Executor& ex, const T& r,
 // Updates the named columns (all stored non-key columns when the list is empty) of the row with
 // the record's primary key; returns the number of rows changed. Unknown column names throw.
 template <Table T>
-std::uint64_t Update(Executor& ex, const T& r, std::initializer_list<std::string_view> columns = {},
+std::uint64_t Update(Executor& ex, const T& r, std::span<const std::string_view> columns,
                      std::source_location where = std::source_location::current()) {
   std::string set;
   Params params;
@@ -264,6 +265,12 @@ std::uint64_t Update(Executor& ex, const T& r, std::initializer_list<std::string
   std::string sql = "UPDATE `" + std::string(T::kTable) + "` SET " + set + " WHERE `" +
                     std::string(Meta<T>::Fields()[pk].column) + "`=?";
   return ex.Exec(sql, params, where).affected;
+}
+
+template <Table T>
+std::uint64_t Update(Executor& ex, const T& r, std::initializer_list<std::string_view> columns = {},
+                     std::source_location where = std::source_location::current()) {
+  return Update(ex, r, std::span<const std::string_view>(columns.begin(), columns.size()), where);
 }
 
 // "`column` IN (?,?,...)" with the ids appended to params; "1=0" for an empty list, which

@@ -251,6 +251,16 @@ struct Codec<T> {
   static bool IsEmpty(const T&) { return false; }
 };
 
+// One function pointer per declared field of T, in declaration order: &Op::template At<I>, for
+// code that picks a field's function once by its index and then runs it per row.
+template <Record T, typename Op>
+const auto& FieldFunctions() {
+  static constexpr auto table = []<std::size_t... I>(std::index_sequence<I...>) {
+    return std::array{&Op::template At<I>...};
+  }(std::make_index_sequence<Meta<T>::N>{});
+  return table;
+}
+
 }  // namespace kv::dal
 
 namespace nlohmann {

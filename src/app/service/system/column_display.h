@@ -82,7 +82,7 @@ class DisplayRows : public excel::RowSource {
     plan_.assign(fieldNames.size(), nullptr);
     for (std::size_t c = 0; c < fieldNames.size(); ++c) {
       int i = utils::FindFieldIndex(utils::FieldNames<T>(), fieldNames[c]);
-      if (i >= 0) plan_[c] = Emitters()[static_cast<std::size_t>(i)];
+      if (i >= 0) plan_[c] = dal::FieldFunctions<T, Cell>()[static_cast<std::size_t>(i)];
     }
   }
 
@@ -98,23 +98,15 @@ class DisplayRows : public excel::RowSource {
   }
 
  private:
-  using Emit = void (*)(const T&, std::size_t, excel::CellSink&);
-
-  template <std::size_t I>
-  static void EmitField(const T& r, std::size_t col, excel::CellSink& s) {
-    WriteCell(utils::FormatExportValue(r.*(std::get<I>(T::kFields).member)), col, s);
-  }
-  template <std::size_t... I>
-  static constexpr std::array<Emit, sizeof...(I)> MakeEmitters(std::index_sequence<I...>) {
-    return {&EmitField<I>...};
-  }
-  static const auto& Emitters() {
-    static constexpr auto table = MakeEmitters(std::make_index_sequence<dal::Meta<T>::N>{});
-    return table;
-  }
+  struct Cell {
+    template <std::size_t I>
+    static void At(const T& r, std::size_t col, excel::CellSink& s) {
+      WriteCell(utils::FormatExportValue(r.*(std::get<I>(T::kFields).member)), col, s);
+    }
+  };
 
   std::vector<T> rows_;
-  std::vector<Emit> plan_;
+  std::vector<void (*)(const T&, std::size_t, excel::CellSink&)> plan_;
 };
 
 // An exporter with the columns' titles, keys and widths, the rows and the options set, named

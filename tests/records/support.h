@@ -1,0 +1,114 @@
+#pragma once
+// Shared by the record-kind tests: one server for the binary, the kinds' tables emptied before
+// each case, the display settings restored, people in the master table, and the kinds' own
+// sample bodies for the contract suite that runs over every kind.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/api_support.h"
+#include "support/workbook.h"
+
+namespace rkt {
+
+using nlohmann::json;
+using Strings = std::vector<std::string>;
+
+// A master record; returns its id.
+std::int64_t AddPerson(const std::string& bid, const std::string& name = "某人",
+                       bool resigned = false, const std::string& employDate = "",
+                       const std::string& jobtitle = "");
+
+class RecordsTest : public kvtest::ServerTest {
+ protected:
+  static void SetUpTestSuite();
+  void SetUp() override;
+
+  static kvtest::Api Admin() { return As(1, "admin"); }
+  // A signed-in user without roles.
+  static kvtest::Api Clerk() { return As(2, "clerk"); }
+
+  // The export as bytes (empty when the reply is no workbook) with the JSON reply otherwise.
+  static std::string Export(const kvtest::Api& api, const std::string& kind,
+                            const httplib::Params& form, json* reply = nullptr);
+  // The cells of every row of an exported workbook, row 1 first, padded to the header's width.
+  static std::vector<Strings> Rows(const std::string& bytes);
+  // An import of a workbook made by openpyxl from rows (row 1 the header).
+  static json Import(const std::string& kind, const json& rows);
+
+  // Sets a display setting's visibility or title.
+  static void Setting(const std::string& table, const std::string& field, bool shown,
+                      const std::string& title = "");
+};
+
+// The kinds under the contract suite: each gives its paths, its table, a text filter key, a
+// date field and the bodies and import rows the suite needs.
+struct TrainingKind {
+  static constexpr const char* kKey = "training";
+  static constexpr const char* kCap = "Training";
+  static constexpr const char* kTable = "training";
+  static constexpr const char* kTextKey = "trainingId";
+  static constexpr const char* kDateKey = "startTime";
+  static constexpr const char* kDateTitle = "开始时间";
+  static constexpr const char* kClearedKey = "trainingLocation";  // a column the update writes
+  // Settings rows hidden in the data export.
+  static Strings HiddenFields() { return {"id", "trainingContent"}; }
+  static Strings RedTitles() { return {"培训编号", "培训名称"}; }
+  static Strings RequiredTitles() { return {"培训编号", "培训名称"}; }
+
+  static json Body(const std::string& key, const std::string& date = "") {
+    json b = {{"trainingId", key}, {"trainingName", "培训" + key}, {"trainingLocation", "北京"}};
+    if (!date.empty()) b["startTime"] = date;
+    return b;
+  }
+  static void Prepare(const std::string&) {}  // nothing: a training names no person
+  // A header and a full import row of a key.
+  static Strings Header() { return {"培训编号", "培训名称", "开始时间"}; }
+  static json Row(const std::string& key, const json& date = "2026-01-05") {
+    return json::array({key, "培训" + key, date});
+  }
+  // A row the kind refuses after its required cells are there (a stored number), and the
+  // message for row n.
+  static json RefusedRow();
+  static std::string RefusedMessage(int row);
+  static std::string EmptyKeyMessage(int row) {
+    return "第 " + std::to_string(row) + " 行的培训编号为空！";
+  }
+};
+
+struct PositionKind {
+  static constexpr const char* kKey = "positionDetails";
+  static constexpr const char* kCap = "PositionDetails";
+  static constexpr const char* kTable = "position_details";
+  static constexpr const char* kTextKey = "bid";
+  static constexpr const char* kDateKey = "positionStartTime";
+  static constexpr const char* kDateTitle = "岗位起始时间";
+  static constexpr const char* kClearedKey = "positionCategory";
+  static Strings HiddenFields() { return {"id", "employDate", "remarks"}; }
+  static Strings RedTitles() { return {"编号", "岗位名称", "岗位起始时间"}; }
+  static Strings RequiredTitles() { return {"编号", "岗位名称", "岗位起始时间"}; }
+
+  static json Body(const std::string& key, const std::string& date = "") {
+    json b = {{"bid", key}, {"positionName", "岗位" + key}, {"positionCategory", "技术类"}};
+    if (!date.empty()) b["positionStartTime"] = date;
+    return b;
+  }
+  // The import needs an active person with the number.
+  static void Prepare(const std::string& key) { AddPerson(key); }
+  static Strings Header() { return {"编号", "岗位名称", "岗位起始时间"}; }
+  static json Row(const std::string& key, const json& date = "2026-01-05") {
+    return json::array({key, "岗位" + key, date});
+  }
+  static json RefusedRow() { return json::array({"NOPE", "岗位", "2026-01-05"}); }
+  static std::string RefusedMessage(int row) {
+    return "第 " + std::to_string(row) + " 行的编号 NOPE 在基础档案数据中不存在！";
+  }
+  static std::string EmptyKeyMessage(int row) {
+    return "第 " + std::to_string(row) + " 行的编号为空！";
+  }
+};
+
+}  // namespace rkt
