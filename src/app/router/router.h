@@ -27,6 +27,12 @@ void RegisterBaseInfoRoutes(web::Group& api);
 // The record kinds kept per person and the trainings, seven routes each and their own
 // (admin_records.cpp), after the personnel records.
 void RegisterRecordKindRoutes(web::Group& api);
+// Work injuries and their pictures (admin_injury.cpp), after the position history.
+void RegisterOccupationInjuryRoutes(web::Group& api);
+// Leave records, return marking and pictures (admin_leave.cpp), after the certificates.
+void RegisterLeaveRoutes(web::Group& api);
+// Party-fee payments and the payment summary (admin_party_fee.cpp), after the leave records.
+void RegisterPartyFeeRoutes(web::Group& api);
 // The common endpoints under /common (admin_common.cpp), after the records kept per person.
 void RegisterCommonRoutes(web::Group& api);
 // Column display settings (admin_custom.cpp).

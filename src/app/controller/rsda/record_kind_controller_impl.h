@@ -47,8 +47,10 @@ inline std::string Title(std::string_view format, excel::MessageArg arg) {
   return excel::FormatMessage(format, {arg}, true);
 }
 
-// Sets a wire-form field from an import cell: texts as they are, dates through utils::ParseDate
-// (unreadable: none), truth values true exactly for "是". Other member types are the kind's.
+// Sets a wire-form field from an import cell: texts as they are, dates and date-times through
+// utils::ParseDate (unreadable: none), truth values true exactly for "是", exact decimals by
+// Decimal::Parse (unreadable: 0; a kind that refuses them checks the cell). Other member types
+// are the kind's.
 template <typename M>
 void AssignCell(M& member, const std::string& text) {
   if constexpr (std::is_same_v<M, std::string>) {
@@ -56,8 +58,14 @@ void AssignCell(M& member, const std::string& text) {
   } else if constexpr (std::is_same_v<M, datetime::Date>) {
     auto t = utils::ParseDate(text);
     member = t ? datetime::Date(*t) : datetime::Date();
+  } else if constexpr (std::is_same_v<M, datetime::Datetime>) {
+    auto t = utils::ParseDate(text);
+    member = t ? datetime::Datetime(*t) : datetime::Datetime();
   } else if constexpr (std::is_same_v<M, bool>) {
     member = text == "是";
+  } else if constexpr (std::is_same_v<M, Decimal>) {
+    auto d = Decimal::Parse(text);
+    member = d ? *d : Decimal();
   }
 }
 
@@ -241,7 +249,9 @@ void RecordKindController<K>::ImportData(web::Context& c) {
       v = std::string(excel::TrimSpace(v));
       if (!message.empty()) return;
       if (v.empty()) {
-        message = excel::ImportMessage("第 %d 行的" + std::string(f.title) + "为空！", item.number);
+        std::string name = K::EmptyCellName(f.json);
+        if (name.empty()) name = f.title;
+        message = excel::ImportMessage("第 %d 行的" + name + "为空！", item.number);
       } else if (K::kPerPerson && f.json == std::string_view("bid") && !ActivePersonExists(v)) {
         message = excel::ImportMessage(kErrNoPerson, item.number, v);
       }
@@ -271,7 +281,7 @@ void RecordKindController<K>::ImportData(web::Context& c) {
       break;
     }
     std::vector<std::string> cross;
-    K::ImportCrossChecks(w, item.number, cross);
+    K::ImportCrossChecks(w, values, item.number, failed, cross);
     for (auto& m : cross) errors.Add(std::move(m));
     if (failed || !cross.empty()) continue;
     K::ImportDerive(w);
