@@ -11,13 +11,7 @@ void LeaveController::BatchActualReturn(web::Context& c) {
   std::string err;
   if (!utils::StringToIntSlice(c.Param("infoIds"), ",", &ids, &err)) return Fail(c, err);
   service::rsda::LeaveService svc(dal::DB());
-  std::string labels;
-  for (std::int64_t id : ids) {
-    auto row = svc.GetById(id);
-    if (row.Id <= 0) continue;
-    if (!labels.empty()) labels += ", ";
-    labels += service::rsda::LeaveKind::DeleteLabel(row);
-  }
+  std::string labels = record_kind::Labels(svc, ids);
   try {
     service::rsda::BatchActualReturn(svc.DB, ids);
   } catch (const dal::DbError& e) {

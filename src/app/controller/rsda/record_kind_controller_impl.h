@@ -83,6 +83,20 @@ service::rsda::RecordKindService<K> Service() {
   return service::rsda::RecordKindService<K>(dal::DB());
 }
 
+// The log-title labels of the rows with those ids that exist, in the ids' order, joined by ", ".
+template <typename K>
+std::string Labels(const service::rsda::RecordKindService<K>& svc,
+                   const std::vector<std::int64_t>& ids) {
+  std::string labels;
+  for (std::int64_t id : ids) {
+    auto row = svc.GetById(id);
+    if (row.Id <= 0) continue;
+    if (!labels.empty()) labels += ", ";
+    labels += K::DeleteLabel(row);
+  }
+  return labels;
+}
+
 // An active master record carries that number.
 inline bool ActivePersonExists(const std::string& bid) {
   return service::rsda::BaseInfoService(dal::DB()).GetBaseInfoByBid(bid).Id > 0;
@@ -165,13 +179,7 @@ void RecordKindController<K>::Remove(web::Context& c) {
   std::string err;
   if (!utils::StringToIntSlice(c.Param("infoIds"), ",", &ids, &err)) return Fail(c, err);
   auto svc = Service<K>();
-  std::string labels;
-  for (std::int64_t id : ids) {
-    auto row = svc.GetById(id);
-    if (row.Id <= 0) continue;
-    if (!labels.empty()) labels += ", ";
-    labels += K::DeleteLabel(row);
-  }
+  std::string labels = Labels(svc, ids);
   try {
     svc.Delete(ids);
   } catch (const dal::DbError& e) {
