@@ -24,7 +24,7 @@ TEST_F(InjuryTest, InjuryDateKeepsItsTimeAndTheRangeEndsAtTheEndOfTheDay) {
   AddInjury("001", "2026-05-01 00:00:00");
   AddInjury("001", "");
 
-  auto all = Admin().Get("/api/rsda/occupationInjury/list");
+  auto all = Admin().Get("/api/rsda/occupationInjury/list?pageNum=1&pageSize=10");
   ASSERT_EQ(all["total"], 3);
   EXPECT_EQ(all["rows"][2]["injuryDate"], "2026-04-30 18:00:00");
   EXPECT_EQ(all["rows"][2]["name"], "张三");

@@ -84,7 +84,7 @@ TEST_F(LeaveTest, DayCountIsStoredAsSentUnlessTheColumnCannotHoldIt) {
                {"calculatedDays", "3"}, {"leaveReason", "流感"}};
   EXPECT_EQ(Admin().Post("/api/rsda/leave/addLeave", body)["code"], 200);
   EXPECT_EQ(kvtest::LastOperLog(), "新增[001_张三]的请假记录，请假原因：流感|1");
-  auto list = Admin().Get("/api/rsda/leave/list?bid=001");
+  auto list = Admin().Get("/api/rsda/leave/list?pageNum=1&pageSize=10&bid=001");
   ASSERT_EQ(list["total"], 1) << list.dump();
   EXPECT_EQ(list["rows"][0]["calculatedDays"], "3");
   EXPECT_EQ(list["rows"][0]["name"], "张三");
@@ -118,7 +118,7 @@ TEST_F(LeaveTest, DayRangeTakesZeroAsABound) {
     EXPECT_EQ(r["total"], c.total) << c.query << " " << r.dump();
   }
   EXPECT_EQ(Admin().Get("/api/rsda/leave/list?calculatedDaysBegin=abc")["code"], 500);
-  auto r = Admin().Get("/api/rsda/leave/list?calculatedDaysBegin=2.5");
+  auto r = Admin().Get("/api/rsda/leave/list?pageNum=1&pageSize=10&calculatedDaysBegin=2.5");
   EXPECT_EQ(r["rows"][0]["calculatedDays"], "10") << "no trailing fraction zeros";
   EXPECT_EQ(r["rows"][1]["calculatedDays"], "2.5");
 }

@@ -86,8 +86,9 @@ TEST_F(PartyFeeTest, AmountTravelsAsExactTextAndIsNeverRounded) {
   ASSERT_EQ(Create(Body("001", 1000))["code"], 200);
   ASSERT_EQ(Create(Body("001", "1000.50"))["code"], 200);
   ASSERT_EQ(Create(Body("001", "0"))["code"], 200);
-  auto rows = Admin().Get("/api/rsda/partyFee/list")["rows"];
-  ASSERT_EQ(rows.size(), 3u);
+  auto list = Admin().Get("/api/rsda/partyFee/list?pageNum=1&pageSize=10");
+  auto rows = list["rows"];
+  ASSERT_EQ(rows.size(), 3u) << list.dump();
   EXPECT_EQ(rows[0]["amountPaid"], "0");
   EXPECT_EQ(rows[1]["amountPaid"], "1000.5");
   EXPECT_EQ(rows[2]["amountPaid"], "1000");

@@ -82,7 +82,7 @@ TEST_F(PicturesTest, CreateAttachesTheFilesStillThereUnderTheStoredBid) {
 TEST_F(PicturesTest, UpdateAddsOnlyNewFilesAndAMissingRecordGetsNone) {
   AddPerson("001", "张三");
   std::string first = Uploaded("leave", "one.png");
-  ASSERT_EQ(Admin().Post("/api/rsda/leave/addLeave", LeaveBody("001", {File(first)}))["code"], 200);
+  ASSERT_EQ(Admin().Post("/api/rsda/leave/addLeave", LeaveBody("001", json::array({File(first)})))["code"], 200);
   std::int64_t id = LastLeaveId();
   std::string stored = "/upFiles/leave/" + Base(first);
   std::string second = Uploaded("leave", "two.png");
@@ -95,7 +95,7 @@ TEST_F(PicturesTest, UpdateAddsOnlyNewFilesAndAMissingRecordGetsNone) {
       << "the old picture is not added again; rows carry the stored record's bid";
 
   std::string third = Uploaded("leave", "three.png");
-  body = LeaveBody("001", {File(third)});
+  body = LeaveBody("001", json::array({File(third)}));
   body["id"] = id + 100;
   auto r = Admin().Put("/api/rsda/leave/updateLeave", body);
   EXPECT_EQ(r["code"], 200);
