@@ -6,7 +6,10 @@
 //   auto page = svc.List(req, dto::ForList);      // rows + total
 //   svc.Create(body);                              // throws dal::DbError; nothing stored then
 
+#include <chrono>
 #include <cstddef>
+#include <random>
+#include <thread>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -153,7 +156,8 @@ class RecordKindService {
 
  private:
   // Runs the transaction again when the server chose it as a deadlock's victim (it was rolled
-  // back whole), at most the kind's number of times.
+  // back whole), at most the kind's number of times, after a random pause that grows with each
+  // attempt, so that the victims of one deadlock do not meet again at once.
   template <typename Work>
   static std::int64_t RetryOnDeadlock(Work&& work) {
     constexpr unsigned kErLockDeadlock = 1213;
@@ -163,6 +167,9 @@ class RecordKindService {
       } catch (const dal::DbError& e) {
         if (e.code != kErLockDeadlock || attempt >= K::kDeadlockRetries) throw;
       }
+      thread_local std::minstd_rand random(std::random_device{}());
+      std::uniform_int_distribution<int> pause(5, 40 * (attempt + 1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
     }
   }
 
