@@ -139,7 +139,7 @@ TEST(ExcelExporter, DeclaredRowsRoundTripWithTheStandardStyle) {
                                                        "最后登录", "备注", "工资", "次数"}));
   EXPECT_EQ(s.Row(2)->cells,
             (std::vector<std::string>{"员工1", "12.5", "TRUE", "1990-03-05", "2024-03-05 08:30:00",
-                                      "=SUM(A1:A2)", "1234.50", "10"}));
+                                      "=SUM(A1:A2)", "1234.5", "10"}));
   EXPECT_EQ(s.Cell(3, 2), "FALSE");
   EXPECT_EQ(s.Cell(3, 5), "") << "a null optional is an empty cell";
   EXPECT_EQ(s.Cell(4, 3), "") << "a zero date is an empty cell";

@@ -131,7 +131,7 @@ TEST(FindFieldValue, ByNameItsCamelCaseAndEmbeddedFields) {
       {"oldDepartment", std::string("总部/财务部")},
       {"hksfgk", std::string("是")},
       {"gl", std::string()},  // a zero seniority is an empty cell
-      {"salary", std::string("8000.50")},
+      {"salary", std::string("8000.5")},  // the canonical text: no trailing zero
       {"codeId", std::int64_t{12}},
       {"code_id", std::int64_t{12}},
       {"_code__id", std::int64_t{12}},

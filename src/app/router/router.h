@@ -27,9 +27,15 @@ void RegisterBaseInfoRoutes(web::Group& api);
 // The record kinds kept per person and the trainings, seven routes each and their own
 // (admin_records.cpp), after the personnel records.
 void RegisterRecordKindRoutes(web::Group& api);
+// Work injuries and their pictures (admin_injury.cpp), after the position history.
+void RegisterOccupationInjuryRoutes(web::Group& api);
 // Certificates with their pictures, then their reviews (admin_certificate.cpp), after the work
 // injuries and before the leave records.
 void RegisterCertificateRoutes(web::Group& api);
+// Leave records, return marking and pictures (admin_leave.cpp), after the certificates.
+void RegisterLeaveRoutes(web::Group& api);
+// Party-fee payments and the payment summary (admin_party_fee.cpp), after the leave records.
+void RegisterPartyFeeRoutes(web::Group& api);
 // Labour contracts under /rsda/labor (admin_labor.cpp), after the party fees.
 void RegisterLaborRoutes(web::Group& api);
 // The common endpoints under /common (admin_common.cpp), after the records kept per person.

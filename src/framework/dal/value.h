@@ -276,7 +276,12 @@ struct Codec<std::optional<T>> {
     Codec<T>::FromJson(j, v, key);
     out = std::move(v);
   }
+  // An empty text is no value (a range bound left out), not the type's zero.
   static bool FromText(std::string_view s, std::optional<T>& out) {
+    if (s.empty()) {
+      out.reset();
+      return true;
+    }
     T v{};
     if (!Codec<T>::FromText(s, v)) return false;
     out = std::move(v);

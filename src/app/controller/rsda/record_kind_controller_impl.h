@@ -47,8 +47,10 @@ inline std::string Title(std::string_view format, excel::MessageArg arg) {
   return excel::FormatMessage(format, {arg}, true);
 }
 
-// Sets a wire-form field from an import cell: texts as they are, dates through utils::ParseDate
-// (unreadable: none), truth values true exactly for "是". Other member types are the kind's.
+// Sets a wire-form field from an import cell: texts as they are, dates and date-times through
+// utils::ParseDate (unreadable: none), truth values true exactly for "是", exact decimals by
+// Decimal::Parse (unreadable: 0; a kind that refuses them checks the cell). Other member types
+// are the kind's.
 template <typename M>
 void AssignCell(M& member, const std::string& text) {
   if constexpr (std::is_same_v<M, std::string>) {
@@ -56,8 +58,14 @@ void AssignCell(M& member, const std::string& text) {
   } else if constexpr (std::is_same_v<M, datetime::Date>) {
     auto t = utils::ParseDate(text);
     member = t ? datetime::Date(*t) : datetime::Date();
+  } else if constexpr (std::is_same_v<M, datetime::Datetime>) {
+    auto t = utils::ParseDate(text);
+    member = t ? datetime::Datetime(*t) : datetime::Datetime();
   } else if constexpr (std::is_same_v<M, bool>) {
     member = text == "是";
+  } else if constexpr (std::is_same_v<M, Decimal>) {
+    auto d = Decimal::Parse(text);
+    member = d ? *d : Decimal();
   }
 }
 
@@ -73,6 +81,20 @@ struct CellAssigner {
 template <typename K>
 service::rsda::RecordKindService<K> Service() {
   return service::rsda::RecordKindService<K>(dal::DB());
+}
+
+// The log-title labels of the rows with those ids that exist, in the ids' order, joined by ", ".
+template <typename K>
+std::string Labels(const service::rsda::RecordKindService<K>& svc,
+                   const std::vector<std::int64_t>& ids) {
+  std::string labels;
+  for (std::int64_t id : ids) {
+    auto row = svc.GetById(id);
+    if (row.Id <= 0) continue;
+    if (!labels.empty()) labels += ", ";
+    labels += K::DeleteLabel(row);
+  }
+  return labels;
 }
 
 // An active master record carries that number.
@@ -157,13 +179,7 @@ void RecordKindController<K>::Remove(web::Context& c) {
   std::string err;
   if (!utils::StringToIntSlice(c.Param("infoIds"), ",", &ids, &err)) return Fail(c, err);
   auto svc = Service<K>();
-  std::string labels;
-  for (std::int64_t id : ids) {
-    auto row = svc.GetById(id);
-    if (row.Id <= 0) continue;
-    if (!labels.empty()) labels += ", ";
-    labels += K::DeleteLabel(row);
-  }
+  std::string labels = Labels(svc, ids);
   try {
     svc.Delete(ids);
   } catch (const dal::DbError& e) {
@@ -242,7 +258,9 @@ void RecordKindController<K>::ImportData(web::Context& c) {
       v = std::string(excel::TrimSpace(v));
       if (!message.empty()) return;
       if (v.empty()) {
-        message = excel::ImportMessage("第 %d 行的" + std::string(f.title) + "为空！", item.number);
+        std::string name = K::EmptyCellName(f.json);
+        if (name.empty()) name = f.title;
+        message = excel::ImportMessage("第 %d 行的" + name + "为空！", item.number);
       } else if (K::kPerPerson && f.json == std::string_view("bid") && !ActivePersonExists(v)) {
         message = excel::ImportMessage(kErrNoPerson, item.number, v);
       }
@@ -272,7 +290,7 @@ void RecordKindController<K>::ImportData(web::Context& c) {
       break;
     }
     std::vector<std::string> cross;
-    K::ImportCrossChecks(w, item.number, cross);
+    K::ImportCrossChecks(w, values, item.number, failed, cross);
     for (auto& m : cross) errors.Add(std::move(m));
     if (failed || !cross.empty()) continue;
     K::ImportDerive(w);

@@ -19,6 +19,7 @@
 // their own routes in RegisterFurtherRoutes.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,20 @@ struct DateRangeFilter {
   std::string Filter::*end;
   const char* column;
 };
+
+// A number range of optional bounds (0 is a bound): both "column BETWEEN ? AND ?", the lower
+// alone "column >= ?", the upper alone "column <= ?". A kind's KindFilters adds its own.
+template <typename T>
+void NumberRange(dal::Where& w, const std::string& column, const std::optional<T>& begin,
+                 const std::optional<T>& end) {
+  if (begin && end) {
+    w.And(column + " BETWEEN ? AND ?", dal::Args(*begin, *end));
+  } else if (begin) {
+    w.And(column + " >= ?", dal::Args(*begin));
+  } else if (end) {
+    w.And(column + " <= ?", dal::Args(*end));
+  }
+}
 
 // What a write is, for the hooks that differ between them.
 enum class KindWrite { Create, Update, Import };
@@ -94,8 +109,12 @@ struct StandardKind {
   static std::string ImportRowCheck(dal::Db&, const Required&, int /*row*/, Context&) {
     return "";
   }
-  template <typename Wire>
-  static void ImportCrossChecks(const Wire&, int /*row*/, std::vector<std::string>& /*out*/) {}
+  // The cross checks see the row's cell texts by field key and whether a date check failed.
+  template <typename Wire, typename Values>
+  static void ImportCrossChecks(const Wire&, const Values& /*cells*/, int /*row*/,
+                                bool /*dateFailed*/, std::vector<std::string>& /*out*/) {}
+  // The name an empty required cell's message gives ("第 %d 行的<name>为空！"); "" = its title.
+  static const char* EmptyCellName(std::string_view /*jsonKey*/) { return ""; }
   template <typename Wire>
   static void ImportDerive(Wire&) {}
 
@@ -118,6 +137,9 @@ struct StandardKind {
   static std::string DeleteLabel(const Row& r) {
     return "[" + r.Bid + "_" + r.Name + "]";
   }
+
+  // How often a create or an import re-runs its insert transaction after a deadlock.
+  static constexpr int kDeadlockRetries = 0;
 
   // Template columns left out (field keys).
   static std::vector<std::string> TemplateExcluded() { return {}; }

@@ -6,7 +6,10 @@
 //   auto page = svc.List(req, dto::ForList);      // rows + total
 //   svc.Create(body);                              // throws dal::DbError; nothing stored then
 
+#include <chrono>
 #include <cstddef>
+#include <random>
+#include <thread>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -101,25 +104,29 @@ class RecordKindService {
 
   // Inserts the wire form (its id assigned by the database); returns the new id.
   std::int64_t Create(Wire w) const {
-    dal::Tx tx = DB.Begin();
-    std::int64_t id = InsertOne(tx, w, KindWrite::Create);
-    tx.Commit();
-    return id;
+    return RetryOnDeadlock([&] {
+      dal::Tx tx = DB.Begin();
+      std::int64_t id = InsertOne(tx, w, KindWrite::Create);
+      tx.Commit();
+      return id;
+    });
   }
 
   // Inserts every row in order in one transaction; the first failure throws BatchInsertError
   // with its place and nothing is stored. Returns the number stored.
   std::int64_t BatchCreate(std::vector<Wire> rows) const {
-    dal::Tx tx = DB.Begin();
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      try {
-        InsertOne(tx, rows[i], KindWrite::Import);
-      } catch (const dal::DbError& e) {
-        throw BatchInsertError(e, i);
+    return RetryOnDeadlock([&] {
+      dal::Tx tx = DB.Begin();
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        try {
+          InsertOne(tx, rows[i], KindWrite::Import);
+        } catch (const dal::DbError& e) {
+          throw BatchInsertError(e, i);
+        }
       }
-    }
-    tx.Commit();
-    return static_cast<std::int64_t>(rows.size());
+      tx.Commit();
+      return static_cast<std::int64_t>(rows.size());
+    });
   }
 
   // Writes the kind's update columns of the row with the body's id, zero values included; an id
@@ -148,6 +155,24 @@ class RecordKindService {
   dal::Db& DB;
 
  private:
+  // Runs the transaction again when the server chose it as a deadlock's victim (it was rolled
+  // back whole), at most the kind's number of times, after a random pause that grows with each
+  // attempt, so that the victims of one deadlock do not meet again at once.
+  template <typename Work>
+  static std::int64_t RetryOnDeadlock(Work&& work) {
+    constexpr unsigned kErLockDeadlock = 1213;
+    for (int attempt = 0;; ++attempt) {
+      try {
+        return work();
+      } catch (const dal::DbError& e) {
+        if (e.code != kErLockDeadlock || attempt >= K::kDeadlockRetries) throw;
+      }
+      thread_local std::minstd_rand random(std::random_device{}());
+      std::uniform_int_distribution<int> pause(5, 40 * (attempt + 1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+    }
+  }
+
   static std::int64_t InsertOne(dal::Tx& tx, Wire& w, KindWrite write) {
     w.Id = 0;
     K::BeforeInsert(tx, w, write);
