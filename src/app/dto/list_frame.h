@@ -49,6 +49,10 @@ struct ListOptions {
   bool selectionTotalIsRows = false;
   // Values of placeholders in the ORDER BY text (today's date of a distance order).
   dal::Params orderParams;
+  // Whether `idColumn` names one row of a joined source. Only then does a page find its ids
+  // first and join just those rows; a source that lists a record once per application (the
+  // renewal and termination lists) pages its joined rows directly.
+  bool idNamesOneRow = true;
 };
 
 // The one-record person join of every per-person list: a record's `bid` names the active master
@@ -111,7 +115,7 @@ ListResult<T> ListRecords(dal::Executor& ex, const dal::Where& filters, const st
     ps.insert(ps.end(), opts.orderParams.begin(), opts.orderParams.end());
     ps.push_back(page.limit);
     ps.push_back(page.offset);
-    if (!opts.source.Empty() && !idColumn.empty()) {
+    if (!opts.source.Empty() && !idColumn.empty() && opts.idNamesOneRow) {
       // A joined source finds the page's ids first, where the rows skipped by the offset need no
       // joined columns, and joins only the rows of the page (the order's parameters bind twice).
       std::string pageIds = "SELECT " + idColumn + " AS page_id" + from + w.Sql() + " " + orderBy +

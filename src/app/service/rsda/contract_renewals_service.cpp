@@ -165,6 +165,7 @@ dto::ListResult<ContractsRenewalListResponse> ContractRenewalsService::GetContra
   o.source = {std::string(kSelect), std::string(kFrom) + dto::PersonJoin("c")};
   o.idColumn = "c.id";
   o.pageEverySelection = true;
+  o.idNamesOneRow = false;  // one row per application
   o.selectionTotalIsRows = true;
   dto::ListResult<ContractsRenewalListResponse> out;
   try {

@@ -61,6 +61,7 @@ ContractTerminationsService::GetContractsTerminationList(dto::ListPurpose purpos
   o.source = {std::string(kSelect), std::string(kFrom) + dto::PersonJoin("c")};
   o.idColumn = "ct.contract_id";
   o.pageEverySelection = true;
+  o.idNamesOneRow = false;  // one row per application
   o.orderParams = dal::Args(datetime::ClockToday().DateString());
   try {
     return dto::ListRecords<ContractsTerminationListResponse>(
