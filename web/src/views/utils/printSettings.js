@@ -106,9 +106,12 @@ export function loadPrintSettings(kindOrKey, pageColumns, storage = localStorage
 }
 
 // Stores the settings (brought into range first) and gives what was stored. Column entries of
-// fields this page does not have stay as they were.
+// fields this page does not have stay as they were, and so do members of the stored settings
+// that another printout of the same kind keeps there (the personnel card's fonts and title).
 export function savePrintSettings(kindOrKey, settings, storage = localStorage) {
   const page = normalizePageSettings(settings)
+  const before = readJson(storage, settingsKeyOf(kindOrKey))
+  const kept = isObject(before) ? before : {}
   const stored = readJson(storage, columnsKeyOf(kindOrKey))
   const byField = isObject(stored) ? { ...stored } : {}
   const columns = (settings.columns || []).map((c) => ({
@@ -118,7 +121,7 @@ export function savePrintSettings(kindOrKey, settings, storage = localStorage) {
     width: clampWidth(c.width)
   }))
   for (const c of columns) byField[c.field] = { show: c.show, width: c.width }
-  storage.setItem(settingsKeyOf(kindOrKey), JSON.stringify(page))
+  storage.setItem(settingsKeyOf(kindOrKey), JSON.stringify({ ...kept, ...page }))
   storage.setItem(columnsKeyOf(kindOrKey), JSON.stringify(byField))
   return { ...page, columns }
 }
