@@ -1,0 +1,203 @@
+// The personnel page in Chromium against the real server: the tree's filters, editing with a
+// hidden column, the photo, batch transfer with an undo, and the personnel card's escaping.
+import { test, before, after, afterEach } from 'node:test'
+import assert from 'node:assert/strict'
+import fs from 'node:fs'
+import path from 'node:path'
+import { chromium } from 'playwright-core'
+import {
+  TestServer, missingPrerequisite, q, newContext, checkPageErrors, aborted, shot, toast, signIn,
+  openFromSidebar, launchChromium, rememberServer, artifactsDir
+} from './support.mjs'
+
+const prerequisite = missingPrerequisite()
+const PAGE = 'files/baseinfo/index'
+let server
+let browser
+let admin
+
+function ready(t) {
+  if (prerequisite) t.skip(prerequisite)
+  return !prerequisite
+}
+
+const person = (bid, name, extra = {}) => ({ bid, name, sex: '男', department: '测试部', ...extra })
+function insertPeople(list) {
+  const cols = [...new Set(list.flatMap((p) => Object.keys(p)))]
+  const values = list.map((p) => `(${cols.map((c) => q(p[c] ?? '')).join(', ')})`).join(', ')
+  server.sql(`INSERT INTO baseinfo (${cols.join(', ')}) VALUES ${values};`)
+}
+const one = (sql) => server.sql(sql).trim()
+
+before(async () => {
+  if (prerequisite) return
+  server = new TestServer()
+  await server.start()
+  server.sql(`INSERT INTO department_set (dept_id, parent_id, ancestors, dept_name, order_num) VALUES
+    (300, 100, '0,100', '测试部', 1), (301, 300, '0,100,300', '一组', 1);`)
+  insertPeople([
+    person('9001', '甲一', { zzdjqk: '隐藏列的值' }),
+    person('9002', '乙二', { sex: '女', department: '测试部/一组' }),
+    person('9003', '丙三'),
+    person('9004', '<b>x</b>')
+  ])
+  // a column the page does not show, holding a value
+  server.sql(`UPDATE fieldshow SET is_show = 0 WHERE t_name = 'baseinfo' AND field_name = 'zzdjqk';`)
+  browser = await launchChromium(chromium)
+  const context = await newContext(browser)
+  await rememberServer(context, server)
+  const page = await context.newPage()
+  page.setDefaultTimeout(15000)
+  await signIn(server, page, 'admin', server.adminPassword)
+  await openFromSidebar(server, page, PAGE)
+  await page.locator('.list-panel .el-table__row').first().waitFor()
+  admin = { context, page }
+})
+
+after(async () => {
+  if (browser) await browser.close()
+  if (server) await server.stop()
+})
+
+afterEach(checkPageErrors)
+
+async function showEveryone(page) {
+  await page.locator('.tree-panel .el-tree-node__content', { hasText: '所有人员' }).first().click()
+  await page.locator('.list-panel .el-table__body-wrapper .el-table__row', { hasText: '丙三' }).first().waitFor()
+}
+const rowOf = (page, text) => page.locator('.list-panel .el-table__body-wrapper .el-table__row', { hasText: text }).first()
+async function tick(page, text) {
+  await rowOf(page, text).locator('.el-checkbox').first().click()
+}
+async function untickAll(page) {
+  for (const box of await page.locator('.list-panel .el-table__body-wrapper .el-checkbox.is-checked').all()) await box.click()
+}
+
+test('tree clicks filter the list: department by substring, sex exactly', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  const tree = page.locator('.tree-panel')
+  const expand = (label) => tree.locator('.el-tree-node', { has: page.locator(':scope > .el-tree-node__content', { hasText: label }) }).first()
+    .locator(':scope > .el-tree-node__content .el-tree-node__expand-icon').click()
+  await expand('部门')
+  await expand('测试部')
+  const listRequest = () => page.waitForRequest((r) => r.url().includes('/api/rsda/baseinfo/list?'))
+  let req = listRequest()
+  await tree.locator('.el-tree-node__content', { hasText: '一组' }).click()
+  let url = new URL((await req).url())
+  assert.equal(url.searchParams.get('department'), '测试部/一组')
+  assert.equal(url.searchParams.get('seachModle'), '1')
+  await rowOf(page, '乙二').waitFor()
+  assert.equal(await page.locator('.list-panel .el-table__body-wrapper .el-table__row').count(), 1)
+
+  await expand('性别')
+  req = listRequest()
+  await tree.locator('.el-tree-node__content', { hasText: /^\s*女\s*$/ }).click()
+  url = new URL((await req).url())
+  assert.equal(url.searchParams.get('sex'), '女')
+  assert.ok(!url.searchParams.get('department'), 'the department filter is cleared')
+  assert.equal(url.searchParams.get('seachModle'), '0')
+  await shot(page, 'baseinfo-tree-sex')
+
+  req = listRequest()
+  await tree.locator('.el-tree-node__content', { hasText: '所有人员' }).first().click()
+  url = new URL((await req).url())
+  assert.ok(!url.searchParams.get('sex'), 'the sex filter is cleared')
+  await rowOf(page, '丙三').waitFor()
+})
+
+test('editing keeps a hidden column and takes a cropped photo that is then served', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  await showEveryone(page)
+  await rowOf(page, '甲一').dblclick()
+  const dialog = page.locator('.el-dialog', { hasText: '修改人员档案' })
+  await dialog.waitFor()
+  await dialog.locator('.el-form-item', { hasText: '联系电话' }).locator('input').fill('13900000001')
+  // the photo: pick, crop, upload
+  await dialog.locator('.photo-box').click()
+  const cropper = page.locator('.el-dialog', { hasText: '人员照片' })
+  await cropper.waitFor()
+  const png = path.join(artifactsDir(), 'baseinfo-photo-source.png')
+  await page.screenshot({ path: png, clip: { x: 0, y: 0, width: 300, height: 320 } })
+  await cropper.locator('input[type=file]').setInputFiles(png)
+  await cropper.locator('.cropper-crop-box').waitFor()
+  const upload = page.waitForResponse((r) => r.url().endsWith('/api/rsda/baseinfo/infoAvatar'))
+  await cropper.getByRole('button', { name: '提 交' }).click()
+  const imgUrl = (await (await upload).json()).imgUrl
+  assert.match(imgUrl, /^\/upFiles\/.+\.png$/)
+  await dialog.locator('img.person-photo').waitFor()
+  await shot(page, 'baseinfo-edit-photo')
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await toast(page, '修改成功').waitFor()
+  const [mobile, hidden, avatar] = one(`SELECT mobile, zzdjqk, avatar FROM baseinfo WHERE bid = '9001';`).split('\t')
+  assert.equal(mobile, '13900000001')
+  assert.equal(hidden, '隐藏列的值')
+  assert.ok(avatar && !avatar.startsWith('http'), avatar)
+  const served = await page.request.get(server.origin + '/api' + avatar)
+  assert.equal(served.status(), 200)
+  assert.match(served.headers()['content-type'] || '', /image\/png/)
+})
+
+test('a batch transfer of two, one undone from the transfer list', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  await showEveryone(page)
+  await untickAll(page)
+  await tick(page, '甲一')
+  await tick(page, '丙三')
+  await page.getByRole('button', { name: '调动', exact: true }).click()
+  const dialog = page.locator('.el-dialog', { hasText: '人员调动' })
+  await dialog.waitFor()
+  await dialog.locator('.el-form-item', { hasText: '新职务' }).locator('input').fill('组长')
+  await dialog.locator('.el-form-item', { hasText: '新部门' }).locator('input').click()
+  const picker = page.getByRole('dialog', { name: '选择部门' })
+  const dept = picker.locator('.el-tree-node', { has: page.locator(':scope > .el-tree-node__content', { hasText: '测试部' }) }).first()
+  await dept.waitFor()
+  await dept.locator(':scope > .el-tree-node__content .el-tree-node__expand-icon').click()
+  await picker.locator('.el-tree-node__content', { hasText: '一组' }).click()
+  await picker.getByRole('button', { name: /确\s*定/ }).click()
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await toast(page, '批量调动成功').waitFor()
+  assert.equal(one(`SELECT department FROM baseinfo WHERE bid = '9003';`), '测试部/一组')
+  assert.equal(one(`SELECT COUNT(*) FROM info_transfer;`), '2')
+
+  await page.getByRole('button', { name: '记录' }).click()
+  await page.locator('.el-dropdown-menu__item', { hasText: '调动记录' }).click()
+  const list = page.locator('.el-dialog', { hasText: '人员调动记录' })
+  await list.locator('.el-table__row', { hasText: '丙三' }).waitFor()
+  await shot(page, 'baseinfo-transfer-list')
+  await list.locator('.el-table__row', { hasText: '丙三' }).getByRole('button', { name: '撤销' }).click()
+  await page.locator('.el-message-box').getByRole('button', { name: '确定' }).click()
+  await toast(page, '删除成功').waitFor()
+  assert.equal(one(`SELECT department FROM baseinfo WHERE bid = '9003';`), '测试部')
+  assert.equal(one(`SELECT department FROM baseinfo WHERE bid = '9001';`), '测试部/一组')
+  await list.locator('.el-dialog__headerbtn').click()
+})
+
+test('the personnel card prints a name as text', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page, context } = admin
+  await showEveryone(page)
+  await untickAll(page)
+  await tick(page, '<b>x</b>')
+  await page.getByRole('button', { name: '打印' }).click()
+  await page.locator('.el-dropdown-menu__item', { hasText: '打印人事档案信息表' }).click()
+  const dialog = page.locator('.el-dialog', { hasText: '打印人事档案信息表' })
+  await dialog.waitFor()
+  const popup = context.waitForEvent('page')
+  await dialog.getByRole('button', { name: '打 印' }).click()
+  const win = await popup
+  await win.waitForLoadState()
+  const html = await win.content()
+  assert.match(html, /&lt;b&gt;x&lt;\/b&gt;/)
+  assert.equal(await win.locator('td b').count(), 0)
+  assert.match(html, /暂无照片/)
+  await win.close()
+  await untickAll(page)
+})
+
+test('no request left the loopback address', (t) => {
+  if (!ready(t)) return
+  assert.deepEqual(aborted, [])
+})
