@@ -6,7 +6,7 @@ import fs from 'node:fs'
 import path from 'node:path'
 import { chromium } from 'playwright-core'
 import {
-  TestServer, missingPrerequisite, q, newContext, checkPageErrors, aborted, shot, toast, signIn,
+  TestServer, missingPrerequisite, q, newContext, expectPageErrors, checkPageErrors, aborted, shot, toast, signIn,
   openFromSidebar, launchChromium, rememberServer, artifactsDir
 } from './support.mjs'
 
@@ -45,6 +45,9 @@ before(async () => {
   server.sql(`UPDATE fieldshow SET is_show = 0 WHERE t_name = 'baseinfo' AND field_name = 'zzdjqk';`)
   browser = await launchChromium(chromium)
   const context = await newContext(browser)
+  // The tree width setting's route belongs to the backup family; until the server answers it
+  // the page keeps its default width (and the browser logs the 404).
+  expectPageErrors(context, /getBaseSet/)
   await rememberServer(context, server)
   const page = await context.newPage()
   page.setDefaultTimeout(15000)
@@ -113,7 +116,7 @@ test('editing keeps a hidden column and takes a cropped photo that is then serve
   await rowOf(page, '甲一').dblclick()
   const dialog = page.locator('.el-dialog', { hasText: '修改人员档案' })
   await dialog.waitFor()
-  await dialog.locator('.el-form-item', { hasText: '联系电话' }).locator('input').fill('13900000001')
+  await dialog.locator('.el-form-item', { hasText: '手机号码' }).locator('input').fill('13900000001')
   // the photo: pick, crop, upload
   await dialog.locator('.photo-box').click()
   const cropper = page.locator('.el-dialog', { hasText: '人员照片' })
