@@ -4,10 +4,11 @@ import { test, before, after, afterEach } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
+import bcrypt from 'bcryptjs'
 import { chromium } from 'playwright-core'
 import {
   TestServer, missingPrerequisite, q, newContext, expectPageErrors, checkPageErrors, aborted, shot, toast, signIn,
-  openFromSidebar, launchChromium, rememberServer, artifactsDir
+  openFromSidebar, launchChromium, rememberServer, artifactsDir, menuChain
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -43,6 +44,12 @@ before(async () => {
   ])
   // a column the page does not show, holding a value
   server.sql(`UPDATE fieldshow SET is_show = 0 WHERE t_name = 'baseinfo' AND field_name = 'zzdjqk';`)
+  // a clerk who may list the persons and nothing more
+  server.sql(`
+    INSERT INTO sys_user (user_id, user_name, nick_name, password, status) VALUES (990400, 'bclerk', '档案员', ${q(bcrypt.hashSync('Passw0rd-1', 10))}, '0');
+    INSERT INTO sys_role (role_id, role_name, role_sort, status) VALUES (990400, '查看员', 6, '0');
+    INSERT INTO sys_user_role (user_id, role_id) VALUES (990400, 990400);`)
+  server.sql(`INSERT INTO sys_role_menu (role_id, menu_id) VALUES ${menuChain(server, PAGE).map((m) => `(990400, ${m})`).join(', ')};`)
   browser = await launchChromium(chromium)
   const context = await newContext(browser)
   // The tree width setting's route belongs to the backup family; until the server answers it
@@ -90,6 +97,7 @@ test('tree clicks filter the list: department by substring, sex exactly', { time
   let url = new URL((await req).url())
   assert.equal(url.searchParams.get('department'), '测试部/一组')
   assert.equal(url.searchParams.get('seachModle'), '1')
+  await rowOf(page, '丙三').waitFor({ state: 'detached' })
   await rowOf(page, '乙二').waitFor()
   assert.equal(await page.locator('.list-panel .el-table__body-wrapper .el-table__row').count(), 1)
 
@@ -198,6 +206,68 @@ test('the personnel card prints a name as text', { timeout: 60000 }, async (t) =
   assert.match(html, /暂无照片/)
   await win.close()
   await untickAll(page)
+})
+
+async function openRecords(page, which, title) {
+  await page.getByRole('button', { name: '记录' }).click()
+  await page.locator('.el-dropdown-menu__item', { hasText: which }).click()
+  const list = page.locator('.el-dialog', { hasText: title })
+  await list.waitFor()
+  return list
+}
+
+test('a resignation shows in the resignation list and the history, and is undone', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  await showEveryone(page)
+  await untickAll(page)
+  await tick(page, '丙三')
+  await page.getByRole('button', { name: '离职', exact: true }).click()
+  const dialog = page.locator('.el-dialog', { hasText: '人员离职' })
+  await dialog.waitFor()
+  await dialog.locator('.el-form-item', { hasText: '离职原因' }).locator('input').fill('个人原因')
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await toast(page, '离职成功').waitFor()
+  assert.equal(one(`SELECT sflz FROM baseinfo WHERE bid = '9003';`), '1')
+  await rowOf(page, '甲一').waitFor()
+  assert.equal(await rowOf(page, '丙三').count(), 0)
+
+  let list = await openRecords(page, '离职人员历史', '离职人员历史')
+  await list.locator('.el-table__row', { hasText: '丙三' }).waitFor()
+  await list.locator('.el-dialog__headerbtn').click()
+  list = await openRecords(page, '离职记录', '人员离职记录')
+  const row = list.locator('.el-table__row', { hasText: '丙三' })
+  await row.waitFor()
+  assert.match(await row.innerText(), /个人原因/)
+  await shot(page, 'baseinfo-resign-list')
+  await row.getByRole('button', { name: '撤销' }).click()
+  await page.locator('.el-message-box').getByRole('button', { name: '确定' }).click()
+  await toast(page, '删除成功').waitFor()
+  assert.equal(one(`SELECT sflz FROM baseinfo WHERE bid = '9003';`), '0')
+  await list.locator('.el-dialog__headerbtn').click()
+})
+
+test('a clerk without the transfer permission gets the refusal and sends no transfer', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const context = await newContext(browser)
+  expectPageErrors(context, /getBaseSet/)
+  await rememberServer(context, server)
+  const page = await context.newPage()
+  page.setDefaultTimeout(15000)
+  const sent = []
+  page.on('request', (r) => {
+    if (/\/api\/rsda\/baseinfo\/(\d+|transfer|batchTransfer)(\?|$)/.test(new URL(r.url()).pathname)) sent.push(r.url())
+  })
+  await signIn(server, page, 'bclerk', 'Passw0rd-1')
+  await openFromSidebar(server, page, PAGE)
+  await tick(page, '甲一')
+  const asked = page.waitForRequest((r) => r.url().includes('roleStr=files%3Abaseinfo%3Adiaodong') || r.url().includes('roleStr=files:baseinfo:diaodong'))
+  await page.getByRole('button', { name: '调动', exact: true }).click()
+  await asked
+  await toast(page, '您没有权限操作该功能！请联系管理员进行授权。').waitFor()
+  assert.equal(await page.locator('.el-dialog', { hasText: '人员调动' }).isVisible(), false)
+  assert.deepEqual(sent, [])
+  await context.close()
 })
 
 test('no request left the loopback address', (t) => {

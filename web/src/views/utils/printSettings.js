@@ -179,16 +179,21 @@ export function printDocument(settings, rows, { title = '', now = new Date() } =
 // Opens the printable page in a new window and the browser's print dialog over it; false when
 // the browser did not open the window.
 export function printRows(settings, rows, options = {}, win = window) {
+  return printHtml(printDocument(settings, rows, options), win)
+}
+
+// Opens a printable page (already escaped) in a new window with the print dialog over it.
+export function printHtml(html, win = window, delay = 100) {
   const w = win.open('', '_blank')
   if (!w) {
     ElMessage.warning('浏览器阻止了打印窗口，请允许弹出窗口后重试')
     return false
   }
   w.document.open()
-  w.document.write(printDocument(settings, rows, options))
+  w.document.write(html)
   w.document.close()
   w.onafterprint = () => w.close()
   w.focus()
-  setTimeout(() => w.print(), 100)
+  setTimeout(() => w.print(), delay)
   return true
 }
