@@ -8,7 +8,7 @@ import bcrypt from 'bcryptjs'
 import { chromium } from 'playwright-core'
 import {
   TestServer, missingPrerequisite, q, newContext, expectPageErrors, checkPageErrors, aborted, shot, toast, signIn,
-  openFromSidebar, launchChromium, rememberServer, artifactsDir, menuChain
+  openFromSidebar, launchChromium, rememberServer, artifactsDir, menuChain, readWorkbook, fillTemplate
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -268,6 +268,60 @@ test('a clerk without the transfer permission gets the refusal and sends no tran
   assert.equal(await page.locator('.el-dialog', { hasText: '人员调动' }).isVisible(), false)
   assert.deepEqual(sent, [])
   await context.close()
+})
+
+test('import through the downloaded template: a repeated active number is refused, a good row lands; the page exports', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  await showEveryone(page)
+  await page.getByRole('button', { name: '导入' }).click()
+  let dialog = page.locator('.el-dialog', { hasText: '人员档案导入' })
+  await dialog.waitFor()
+  let download = page.waitForEvent('download')
+  await dialog.getByText('下载模板').click()
+  const template = path.join(artifactsDir(), 'baseinfo-template.xlsx')
+  await (await download).saveAs(template)
+  const titles = readWorkbook(template)[0]
+  const bidTitle = titles.find((x) => /编号/.test(x))
+  assert.ok(bidTitle && titles.includes('姓名'), 'template titles: ' + titles.join(','))
+
+  const bad = path.join(artifactsDir(), 'baseinfo-import-repeated.xlsx')
+  fillTemplate(template, bad, [{ [bidTitle]: '9001', 姓名: '重号' }])
+  await dialog.locator('input[type=file]').setInputFiles(bad)
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  let result = page.locator('.el-message-box', { hasText: '导入结果' })
+  await result.waitFor()
+  assert.match(await result.locator('.import-result').innerText(), /1、/)
+  assert.match(await result.locator('.import-result').getAttribute('style'), /color/)
+  await shot(page, 'baseinfo-import-refused')
+  await result.getByRole('button').last().click()
+  assert.equal(one(`SELECT COUNT(*) FROM baseinfo WHERE name = '重号';`), '0')
+
+  const good = path.join(artifactsDir(), 'baseinfo-import-good.xlsx')
+  fillTemplate(template, good, [{ [bidTitle]: '9100', 姓名: '导入人' }])
+  await page.getByRole('button', { name: '导入' }).click()
+  dialog = page.locator('.el-dialog', { hasText: '人员档案导入' })
+  await dialog.locator('input[type=file]').setInputFiles(good)
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  result = page.locator('.el-message-box', { hasText: '导入结果' })
+  await result.waitFor()
+  assert.match(await result.innerText(), /成功/)
+  await result.getByRole('button').last().click()
+  assert.equal(one(`SELECT COUNT(*) FROM baseinfo WHERE bid = '9100' AND name = '导入人';`), '1')
+  await rowOf(page, '导入人').waitFor()
+
+  await page.getByRole('button', { name: '导出' }).click()
+  download = page.waitForEvent('download')
+  await page.locator('.el-dropdown-menu__item:visible', { hasText: '导出当前页' }).click()
+  const file = await download
+  assert.match(file.suggestedFilename(), /^baseinfo_\d{13}\.xlsx$/)
+  const out = path.join(artifactsDir(), 'baseinfo-export.xlsx')
+  await file.saveAs(out)
+  const sheet = readWorkbook(out)
+  const all = sheet.map((r) => r.join('|')).join('\n')
+  assert.match(all, /姓名/)
+  assert.match(all, /甲一/)
+  assert.match(all, /导入人/)
 })
 
 test('no request left the loopback address', (t) => {
