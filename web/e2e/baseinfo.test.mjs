@@ -291,7 +291,7 @@ test('import through the downloaded template: a repeated active number is refuse
   await dialog.getByRole('button', { name: '确 定' }).click()
   let result = page.locator('.el-message-box', { hasText: '导入结果' })
   await result.waitFor()
-  assert.match(await result.locator('.import-result').innerText(), /1、/)
+  assert.match(await result.locator('.import-result').innerText(), /1、第 2 行的.*9001/)
   assert.match(await result.locator('.import-result').getAttribute('style'), /color/)
   await shot(page, 'baseinfo-import-refused')
   await result.getByRole('button').last().click()
