@@ -73,6 +73,7 @@ describe('view lookup', () => {
     const { loadView: realLoadView } = await import('@/store/modules/permission')
     expect(typeof realLoadView('system/user/index')).toBe('function')
     expect(typeof realLoadView('baseset/nation/index')).toBe('function')
-    expect(realLoadView('files/baseinfo/index')).toMatchObject({ name: 'EmptyView' })
+    expect(typeof realLoadView('files/baseinfo/index')).toBe('function')
+    expect(realLoadView('files/nosuchpage/index')).toMatchObject({ name: 'EmptyView' })
   })
 })

@@ -60,9 +60,10 @@ export function useLoader(fetch) {
 //   dateRange    { begin, end }: the keys the date range filter travels in
 //   idKey        the rows' id field
 //   permission   prefix of the server pre-checks ("system:user:"); none: no pre-check
-//   remove       { call(ids), named, field, unit, item, refuse(targets) -> text or '' }
+//   remove       { call(ids), named, field, unit, item, refuse(targets) -> text or '', action }
+//                (action: the pre-check's last word, "remove" unless given)
 //   status       { call(id, status), field, noun }
-//   exports      { path, recordKind, title, templateTitle }
+//   exports      { path, recordKind, title, templateTitle, action ("export" unless given) }
 export function useListPage({ list, query = {}, dateRange: rangeKeys, idKey = 'id', permission, remove, status, exports }) {
   const showSearch = ref(true)
   const rows = ref([])
@@ -122,7 +123,7 @@ export function useListPage({ list, query = {}, dateRange: rangeKeys, idKey = 'i
       ElMessage.warning(refused)
       return false
     }
-    if (!(await allowed('remove'))) return false
+    if (!(await allowed(remove.action || 'remove'))) return false
     const joined = targets.map((r) => r[idKey]).join(',')
     return confirmThen(removeText(targets, remove), () => remove.call(joined), '删除成功', getList)
   }
@@ -160,7 +161,7 @@ export function useListPage({ list, query = {}, dateRange: rangeKeys, idKey = 'i
       ElMessage.warning(plan.refused)
       return
     }
-    if (!(await allowed('export'))) return
+    if (!(await allowed(exports.action || 'export'))) return
     download(exports.path, plan.params, plan.filename)
   }
 

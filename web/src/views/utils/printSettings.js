@@ -106,9 +106,12 @@ export function loadPrintSettings(kindOrKey, pageColumns, storage = localStorage
 }
 
 // Stores the settings (brought into range first) and gives what was stored. Column entries of
-// fields this page does not have stay as they were.
+// fields this page does not have stay as they were, and so do members of the stored settings
+// that another printout of the same kind keeps there (the personnel card's fonts and title).
 export function savePrintSettings(kindOrKey, settings, storage = localStorage) {
   const page = normalizePageSettings(settings)
+  const before = readJson(storage, settingsKeyOf(kindOrKey))
+  const kept = isObject(before) ? before : {}
   const stored = readJson(storage, columnsKeyOf(kindOrKey))
   const byField = isObject(stored) ? { ...stored } : {}
   const columns = (settings.columns || []).map((c) => ({
@@ -118,7 +121,7 @@ export function savePrintSettings(kindOrKey, settings, storage = localStorage) {
     width: clampWidth(c.width)
   }))
   for (const c of columns) byField[c.field] = { show: c.show, width: c.width }
-  storage.setItem(settingsKeyOf(kindOrKey), JSON.stringify(page))
+  storage.setItem(settingsKeyOf(kindOrKey), JSON.stringify({ ...kept, ...page }))
   storage.setItem(columnsKeyOf(kindOrKey), JSON.stringify(byField))
   return { ...page, columns }
 }
@@ -176,16 +179,21 @@ export function printDocument(settings, rows, { title = '', now = new Date() } =
 // Opens the printable page in a new window and the browser's print dialog over it; false when
 // the browser did not open the window.
 export function printRows(settings, rows, options = {}, win = window) {
+  return printHtml(printDocument(settings, rows, options), win)
+}
+
+// Opens a printable page (already escaped) in a new window with the print dialog over it.
+export function printHtml(html, win = window, delay = 100) {
   const w = win.open('', '_blank')
   if (!w) {
     ElMessage.warning('浏览器阻止了打印窗口，请允许弹出窗口后重试')
     return false
   }
   w.document.open()
-  w.document.write(printDocument(settings, rows, options))
+  w.document.write(html)
   w.document.close()
   w.onafterprint = () => w.close()
   w.focus()
-  setTimeout(() => w.print(), 100)
+  setTimeout(() => w.print(), delay)
   return true
 }

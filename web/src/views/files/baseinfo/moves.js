@@ -1,0 +1,21 @@
+// Transfers and resignations of one or several persons. The old posts come from a fresh read
+// of each person when the dialog opens (the list row may be stale, and the old value is what an
+// undo puts back).
+
+export const POSTS = ['department', 'professional', 'position', 'jobtitle', 'trade']
+const cap = (s) => s[0].toUpperCase() + s.slice(1)
+
+export function transferOf(person, form) {
+  const t = { bid: person.bid, transferDate: form.transferDate, remark: form.remark || '' }
+  for (const p of POSTS) {
+    t['old' + cap(p)] = person[p] || ''
+    t['new' + cap(p)] = form[p] === undefined || form[p] === '' ? person[p] || '' : form[p]
+  }
+  return t
+}
+
+export function resignOf(person, form) {
+  const r = { bid: person.bid, name: person.name, resignDate: form.resignDate, remark: form.remark || '' }
+  for (const p of POSTS) r['before' + cap(p)] = person[p] || ''
+  return r
+}
