@@ -7,7 +7,7 @@ import path from 'node:path'
 import bcrypt from 'bcryptjs'
 import { chromium } from 'playwright-core'
 import {
-  TestServer, missingPrerequisite, q, newContext, expectPageErrors, checkPageErrors, aborted, shot, toast, signIn,
+  TestServer, missingPrerequisite, q, newContext, checkPageErrors, aborted, shot, toast, signIn,
   openFromSidebar, launchChromium, rememberServer, artifactsDir, menuChain, readWorkbook, fillTemplate
 } from './support.mjs'
 
@@ -52,9 +52,6 @@ before(async () => {
   server.sql(`INSERT INTO sys_role_menu (role_id, menu_id) VALUES ${menuChain(server, PAGE).map((m) => `(990400, ${m})`).join(', ')};`)
   browser = await launchChromium(chromium)
   const context = await newContext(browser)
-  // The tree width setting's route belongs to the backup family; until the server answers it
-  // the page keeps its default width (and the browser logs the 404).
-  expectPageErrors(context, /getBaseSet/)
   await rememberServer(context, server)
   const page = await context.newPage()
   page.setDefaultTimeout(15000)
@@ -250,7 +247,6 @@ test('a resignation shows in the resignation list and the history, and is undone
 test('a clerk without the transfer permission gets the refusal and sends no transfer', { timeout: 60000 }, async (t) => {
   if (!ready(t)) return
   const context = await newContext(browser)
-  expectPageErrors(context, /getBaseSet/)
   await rememberServer(context, server)
   const page = await context.newPage()
   page.setDefaultTimeout(15000)
