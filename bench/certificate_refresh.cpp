@@ -27,6 +27,7 @@
 #include "framework/dal/redis.h"
 #include "framework/datetime/datetime.h"
 #include "framework/web/app_engine.h"
+#include "server_support.h"
 
 namespace {
 
@@ -34,25 +35,6 @@ using namespace kv;
 
 constexpr int kCertificates = 10'000;
 constexpr int kChanging = 1'000;
-
-int EnvPort(const char* name) {
-  const char* v = std::getenv(name);
-  if (!v || !*v) {
-    std::cerr << name << " is not set: run through scripts/test-env.sh\n";
-    std::exit(2);
-  }
-  return std::atoi(v);
-}
-
-void Mysql(int port, const std::string& db, const std::string& input, bool isFile) {
-  std::string cmd = "mariadb --no-defaults --protocol=TCP -h127.0.0.1 -P" + std::to_string(port) +
-                    " -uroot --default-character-set=utf8mb4 " + db;
-  cmd += isFile ? " < '" + input + "'" : " -e \"" + input + "\"";
-  if (std::system(cmd.c_str()) != 0) {
-    std::cerr << "mariadb failed: " << cmd << "\n";
-    std::exit(1);
-  }
-}
 
 double Ms(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -76,32 +58,8 @@ const char* kSetBased =
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
-  const int mysqlPort = EnvPort("KV_TEST_MYSQL_PORT");
-  const int redisPort = EnvPort("KV_TEST_REDIS_PORT");
-  const std::string db = "kvbench_" + std::to_string(getpid());
-  Mysql(mysqlPort, "", "CREATE DATABASE " + db + " CHARACTER SET utf8mb4", false);
-  Mysql(mysqlPort, db, std::string(KV_SOURCE_DIR) + "/db/schema.sql", true);
-  Mysql(mysqlPort, db, std::string(KV_SOURCE_DIR) + "/db/seed.sql", true);
-
+  const std::string db = bench::OpenBenchStores(8, 8);
   auto& cfg = config::Data;
-  cfg.kvsoft.name = "kvbench" + std::to_string(getpid());
-  cfg.server.mode = "release";
-  cfg.token.header = "Authorization";
-  cfg.token.secret = "bench-secret-" + std::to_string(getpid());
-  cfg.token.expireTime = 120;
-  rediskey::Build(cfg.kvsoft.name);
-  dal::ConnOptions co;
-  co.host = "127.0.0.1";
-  co.port = mysqlPort;
-  co.user = "root";
-  co.database = db;
-  dal::PoolOptions po;
-  po.maxOpen = 8;
-  po.maxIdle = 8;
-  dal::SetDB(std::make_unique<dal::Db>(co, po));
-  dal::RedisOptions ro;
-  ro.port = redisPort;
-  dal::SetRedis(std::make_unique<dal::RedisClient>(ro));
 
   // Data: end dates spread over two years around today, two review rows each; every tenth
   // certificate's newest review is pending.
@@ -138,23 +96,15 @@ int main(int argc, char** argv) {
   for (int i = 0; i < kChanging; ++i) stale += (i ? "," : "") + std::to_string(ids[i]);
   stale += ")";
 
-  dto::system::UserTokenResponse admin;
-  admin.UserId = 1;
-  admin.UserName = "admin";
-  admin.Status = "0";
-  auto claims = token::GetClaims();
-  auto tok = claims ? token::GenerateToken(*claims.value, admin) : token::Result<std::string>{};
-  if (!tok) {
-    std::cerr << "cannot create the session: " << tok.error << "\n";
-    return 1;
-  }
+  const std::string token = bench::AdminSession("kvbench");
+  if (token.empty()) return 1;
   auto engine = web::BuildEngine(cfg, [](web::Engine& e) { router::Register(e); });
   int port = engine->BindAnyPort("127.0.0.1");
   if (port <= 0) return 1;
   std::thread server([&] { engine->Serve(); });
   httplib::Client client("127.0.0.1", port);
   client.set_read_timeout(120, 0);
-  httplib::Headers auth = {{"Authorization", "Bearer " + *tok.value}};
+  httplib::Headers auth = {{"Authorization", "Bearer " + token}};
 
   std::vector<double> http, setBased;
   std::string t0 = today.Format("%Y-%m-%d"), t15 = today.AddDate(0, 0, 15).Format("%Y-%m-%d");
@@ -189,7 +139,7 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10.1f %10.1f\n", "one set-based UPDATE (same statuses)", median(setBased),
               *std::min_element(setBased.begin(), setBased.end()));
   std::printf("ratio of medians %.2f\n", median(http) / median(setBased));
-  Mysql(mysqlPort, "", "DROP DATABASE " + db, false);
+  bench::Mysql("", "DROP DATABASE " + db, false);
   std::fflush(stdout);
   _exit(0);
 }

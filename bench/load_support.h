@@ -23,6 +23,7 @@
 #include "app/router/router.h"
 #include "app/token/token.h"
 #include "bench_support.h"
+#include "server_support.h"
 #include "common/types/redis-key/redis_key.h"
 #include "config/config.h"
 #include "framework/dal/db.h"
@@ -177,40 +178,15 @@ struct ApiServer {
 inline std::unique_ptr<ApiServer> StartApiServer() {
   auto s = std::make_unique<ApiServer>();
   s->mysqlPort = EnvPort("KV_TEST_MYSQL_PORT");
-  const int redisPort = EnvPort("KV_TEST_REDIS_PORT");
-  s->db = FreshSchema(s->mysqlPort);
+  s->db = CreateDatabase("kvbench");
+  OpenStores(s->db, 100, 128);
+  const std::string token = AdminSession("kvbench");
+  if (token.empty()) std::exit(1);
   auto& cfg = config::Data;
-  cfg.kvsoft.name = "kvbench" + std::to_string(getpid());
   cfg.kvsoft.tempPath = "/tmp/";
   cfg.kvsoft.upFilesPath = "/tmp/kvbench_up/";
   cfg.kvsoft.tempPicPath = "/tmp/kvbench_pic/";
-  cfg.server.mode = "release";
-  cfg.token.header = "Authorization";
-  cfg.token.secret = "bench-secret-" + std::to_string(getpid());
-  cfg.token.expireTime = 120;
-  rediskey::Build(cfg.kvsoft.name);
-  dal::ConnOptions co;
-  co.host = "127.0.0.1";
-  co.port = s->mysqlPort;
-  co.user = "root";
-  co.database = s->db;
-  dal::PoolOptions po;
-  po.maxOpen = 100;
-  po.maxIdle = 100;
-  dal::SetDB(std::make_unique<dal::Db>(co, po));
-  dal::RedisOptions ro;
-  ro.port = redisPort;
-  ro.poolSize = 128;
-  dal::SetRedis(std::make_unique<dal::RedisClient>(ro));
-
-  dto::system::UserTokenResponse admin;
-  admin.UserId = 1;
-  admin.UserName = "admin";
-  admin.Status = "0";
-  auto claims = token::GetClaims();
-  auto tok = claims ? token::GenerateToken(*claims.value, admin) : token::Result<std::string>{};
-  if (!tok) std::exit(1);
-  s->auth = {{"Authorization", "Bearer " + *tok.value}};
+  s->auth = {{"Authorization", "Bearer " + token}};
   s->engine = web::BuildEngine(cfg, router::Register);
   s->port = s->engine->BindAnyPort("127.0.0.1");
   if (s->port <= 0) std::exit(1);

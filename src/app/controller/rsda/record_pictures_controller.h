@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/controller/handler_support.h"
+#include "app/controller/picture_upload.h"
 #include "app/service/rsda/record_pictures.h"
 #include "common/upload/picture_type.h"
-#include "common/upload/temp_files.h"
 #include "framework/dal/db.h"
 #include "framework/response/response.h"
 #include "framework/web/context.h"
@@ -19,15 +19,7 @@ template <typename P>
 struct RecordPictureController {
   // POST uploadPicture: the file of the form field "file"; answers its temporary path as `url`.
   static void Upload(web::Context& c) {
-    const auto* f = c.FormFile("file");
-    if (!f) return Fail(c, web::kErrNoSuchFile);
-    if (auto name = upload::MakeTempName(f->filename); !name.error.empty()) {
-      return Fail(c, name.error);
-    }
-    if (!upload::IsPictureName(f->filename)) return Fail(c, upload::kErrNotPicture);
-    upload::TempUpload up = upload::SaveTemporary(f->filename, f->content);
-    if (!up.error.empty()) return Fail(c, up.error);
-    response::NewSuccess().SetData("url", up.url).Json(c);
+    UploadTemporaryPicture(c, [](const httplib::MultipartFormData& f) { return upload::IsPictureName(f.filename); });
   }
 
   // GET pictures/:<record id>: the record's picture rows.
