@@ -64,10 +64,10 @@ describe('lunar dates', () => {
 
 describe('figures and reminder texts', () => {
   it.each([
-    ['no change', { value: 5, trend: 0, trendText: '较上月' }, '较上月', { direction: 'flat', label: '持平', text: '较上月' }],
+    ['no change', { value: 5, trend: 0, trendText: '需尽快处理持平' }, '需尽快处理', { direction: 'flat', label: '持平', text: '' }],
     ['a fall', { value: 5, trend: -3, trendText: '较上月' }, '较上月', { direction: 'down', label: '3', text: '较上月' }],
     ['a rise without trend text', { value: 5, trend: 2 }, '需尽快处理', { direction: 'up', label: '2', text: '需尽快处理' }],
-    ['nothing yet', undefined, '较上月', { direction: 'flat', label: '持平', text: '较上月' }]
+    ['a fall without trend text', { value: 5, trend: -1 }, '较上月', { direction: 'down', label: '1', text: '较上月' }]
   ])('trend: %s', (_, stat, fallback, view) => {
     expect(trendView(stat, fallback)).toEqual(view)
   })

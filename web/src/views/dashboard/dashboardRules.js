@@ -4,12 +4,12 @@
 
 // ---- figures --------------------------------------------------------------------------------
 
-// How a figure's trend shows: `direction` "flat" (with the label "持平"), "up" or "down" (with
-// the absolute value), then the server's trend text or the card's own.
+// How a figure's trend shows: "flat" is just "持平"; "up" or "down" the absolute value followed
+// by the server's trend text or the card's own.
 export function trendView(stat, defaultText) {
   const trend = Number(stat && stat.trend) || 0
   const text = stat && stat.trendText ? String(stat.trendText) : defaultText
-  if (trend === 0) return { direction: 'flat', label: '持平', text }
+  if (trend === 0) return { direction: 'flat', label: '持平', text: '' }
   return { direction: trend > 0 ? 'up' : 'down', label: String(Math.abs(trend)), text }
 }
 
