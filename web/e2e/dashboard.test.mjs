@@ -8,7 +8,7 @@ import bcrypt from 'bcryptjs'
 import { chromium } from 'playwright-core'
 import {
   TestServer, missingPrerequisite, q, newContext, checkPageErrors, aborted, shot, toast, signIn,
-  openFromSidebar, launchChromium, rememberServer, artifactsDir, menuChain, readWorkbook
+  openFromSidebar, launchChromium, rememberServer, artifactsDir, menuChain, readWorkbook, routeOf
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -240,6 +240,13 @@ test('a clerk without the operation log sees the dashboard without a toast', { t
     assert.equal(await page.locator('.el-message, .el-notification, .el-message-box').count(), 0)
     await shot(page, 'dashboard-clerk')
     assert.deepEqual(aborted, [])
+
+    // a shortcut without a page of the clerk's does nothing; one with a page opens it
+    await page.locator('.shortcut', { hasText: '劳动合同' }).click()
+    await page.waitForTimeout(300)
+    assert.equal(new URL(page.url()).pathname, '/index')
+    await page.locator('.shortcut', { hasText: '基础档案' }).click()
+    await page.waitForURL((u) => u.pathname === routeOf(server, 'files/baseinfo/index'))
   } finally {
     await context.close()
   }

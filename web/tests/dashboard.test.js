@@ -1,4 +1,5 @@
-import { describe, it, expect } from 'vitest'
+import { describe, it, expect, vi, beforeEach } from 'vitest'
+import { mount, flushPromises } from '@vue/test-utils'
 import crypto from 'node:crypto'
 import { lunarText, toLunar } from '@/utils/lunar'
 import {
@@ -28,6 +29,7 @@ import {
 } from '@/views/dashboard/dashboardRules'
 import { REMINDERS, withDistance, printedColumns, fileName, savedMessage } from '@/views/dashboard/reminders'
 import { printDocument } from '@/views/utils/printSettings'
+import ReminderDialog from '@/views/dashboard/ReminderDialog.vue'
 
 const day = (text) => {
   const [y, m, d] = text.split('-').map(Number)
@@ -407,5 +409,98 @@ describe('printing a reminder', () => {
     expect(html).toContain('<td>5天后</td>')
     const hostile = printDocument({ columns }, rows.slice(0, 1), { cellStyle: () => 'color:red"><script>x()</script>' })
     expect(hostile).not.toContain('<script>')
+  })
+})
+
+// ---- the detail dialog over mocked routes ----
+
+const api = vi.hoisted(() => ({ getReminderDays: vi.fn(), listReminders: vi.fn(), setReminderDays: vi.fn(), download: vi.fn() }))
+vi.mock('@/api/rsda/dashboard', () => ({
+  getReminderDays: api.getReminderDays,
+  listReminders: api.listReminders,
+  setReminderDays: api.setReminderDays
+}))
+vi.mock('@/utils/request', () => ({ download: api.download, default: vi.fn() }))
+const toast = vi.hoisted(() => ({ warning: vi.fn(), error: vi.fn(), success: vi.fn() }))
+vi.mock('element-plus', async (orig) => ({ ...(await orig()), ElMessage: Object.assign(vi.fn(), toast) }))
+
+const EL = ['el-dialog', 'el-table', 'el-table-column', 'el-date-picker', 'el-input', 'el-button', 'pagination']
+async function openDialog(reminder) {
+  const wrapper = mount(ReminderDialog, {
+    props: { reminder },
+    global: { stubs: Object.fromEntries(EL.map((n) => [n, true])), directives: { loading: {} } }
+  })
+  await wrapper.vm.open()
+  await flushPromises()
+  return wrapper
+}
+
+describe('the reminder detail dialog', () => {
+  beforeEach(() => vi.clearAllMocks())
+  const labor = REMINDERS[1]
+  const today = new Date()
+
+  it('reads the window when it opens, keeping its own when the reply has none, and lists from today', async () => {
+    api.getReminderDays.mockResolvedValue({ code: 200 })
+    api.listReminders.mockResolvedValue({ rows: [], total: 0 })
+    await openDialog(labor)
+    expect(api.getReminderDays).toHaveBeenCalledWith('labor')
+    expect(api.listReminders).toHaveBeenLastCalledWith('/rsda/baseinfo/laborRemindersList', {
+      pageNum: 1,
+      pageSize: 10,
+      ...reminderRange(30, today)
+    })
+
+    api.getReminderDays.mockResolvedValue({ code: 200, days: 12 })
+    await openDialog(labor)
+    expect(api.listReminders).toHaveBeenLastCalledWith('/rsda/baseinfo/laborRemindersList', {
+      pageNum: 1,
+      pageSize: 10,
+      ...reminderRange(12, today)
+    })
+  })
+
+  it('refuses to export or print an empty list', async () => {
+    api.getReminderDays.mockResolvedValue({ days: 30 })
+    api.listReminders.mockResolvedValue({ rows: [], total: 0 })
+    const open = vi.spyOn(window, 'open')
+    const w = await openDialog(labor)
+    w.vm.exportList()
+    w.vm.printList()
+    expect(toast.warning.mock.calls).toEqual([['暂无数据可导出'], ['暂无数据可打印']])
+    expect(api.download).not.toHaveBeenCalled()
+    expect(open).not.toHaveBeenCalled()
+  })
+
+  it('exports the range under the reminder file name', async () => {
+    api.getReminderDays.mockResolvedValue({ days: 30 })
+    api.listReminders.mockResolvedValue({ rows: [{ bid: '1', daysUntil: 3 }], total: 1 })
+    const w = await openDialog(labor)
+    w.vm.exportList()
+    const [route, params, name] = api.download.mock.calls[0]
+    expect(route).toBe('/api/rsda/baseinfo/exportLaborReminders')
+    expect(params).toEqual(reminderRange(30, today))
+    expect(name).toMatch(/^合同到期提醒_\d+\.xlsx$/)
+  })
+
+  it('saves the entry cut to whole days and reloads; a failed save says so and changes nothing', async () => {
+    api.getReminderDays.mockResolvedValue({ days: 30 })
+    api.listReminders.mockResolvedValue({ rows: [], total: 0 })
+    const w = await openDialog(labor)
+
+    api.setReminderDays.mockRejectedValueOnce(new Error('x'))
+    w.vm.windowEntry = '45'
+    await w.vm.saveWindow()
+    expect(toast.error).toHaveBeenCalledWith('设置失败')
+    expect(w.emitted('saved')).toBeUndefined()
+
+    api.setReminderDays.mockResolvedValueOnce({ code: 200 })
+    api.listReminders.mockClear()
+    w.vm.windowEntry = '2.7'
+    await w.vm.saveWindow()
+    expect(api.setReminderDays).toHaveBeenLastCalledWith('labor', 2)
+    expect(toast.success).toHaveBeenCalledWith('已设置合同提前提醒天数为 2 天')
+    expect(w.emitted('saved')).toHaveLength(1)
+    expect(api.listReminders).toHaveBeenCalledWith('/rsda/baseinfo/laborRemindersList', { pageNum: 1, pageSize: 10, ...reminderRange(2, today) })
   })
 })
