@@ -67,13 +67,17 @@ before(async () => {
     INSERT INTO sys_user_role (user_id, role_id) VALUES (990500, 990500);`)
   server.sql(`INSERT INTO sys_role_menu (role_id, menu_id) VALUES ${menuChain(server, 'files/baseinfo/index').map((m) => `(990500, ${m})`).join(', ')};`)
   browser = await launchChromium(chromium)
+  admin = await signInFresh('admin', server.adminPassword)
+})
+
+async function signInFresh(username, password) {
   const context = await newContext(browser)
   await rememberServer(context, server)
   const page = await context.newPage()
   page.setDefaultTimeout(15000)
-  await signIn(server, page, 'admin', server.adminPassword)
-  admin = { context, page }
-})
+  await signIn(server, page, username, password)
+  return { context, page }
+}
 
 after(async () => {
   if (browser) await browser.close()
@@ -181,15 +185,6 @@ test('the birthday details list, export and print the range, and a window of 400
   await dialog.locator('.el-dialog__headerbtn').click()
   server.sql('UPDATE baseset SET birthday_reminder_days = 7 WHERE id = 1;')
 })
-
-async function signInFresh(username, password) {
-  const context = await newContext(browser)
-  await rememberServer(context, server)
-  const page = await context.newPage()
-  page.setDefaultTimeout(15000)
-  await signIn(server, page, username, password)
-  return { context, page }
-}
 
 const warning = (page) => page.locator('.el-message-box', { hasText: '当前操作日志超过' })
 
