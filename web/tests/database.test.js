@@ -1,4 +1,12 @@
 import { describe, it, expect, vi } from 'vitest'
+
+const backupList = vi.hoisted(() => ({ files: [] }))
+vi.mock('@/api/database/backup', async (importOriginal) => ({
+  ...(await importOriginal()),
+  getBackFiles: async () => ({ code: 200, data: backupList.files })
+}))
+
+import { useBackupFiles } from '@/views/database/useBackupFiles'
 import {
   backupTimes,
   WEEKDAYS,
@@ -68,6 +76,28 @@ describe('automatic backup schedule', () => {
     ['unticked rules keep stale values unchecked', { dayTime: '', weekDay: '' }, false]
   ])('refuses a ticked rule without its values: %s', (_, form, refused) => {
     expect(Boolean(scheduleRefusal({ ...scheduleForm({}), ...form }))).toBe(refused)
+  })
+})
+
+describe('backup file list', () => {
+  const named = (n) => Array.from({ length: n }, (_, i) => ({ id: String(i), filename: `f${i + 1}.sql` }))
+
+  it('pages five to a page with running numbers, and steps back when the list shrinks', async () => {
+    backupList.files = named(11)
+    const list = useBackupFiles(5)
+    await list.load()
+    expect(list.pageRows.value.map((f) => f.filename)).toEqual(['f1.sql', 'f2.sql', 'f3.sql', 'f4.sql', 'f5.sql'])
+    list.page.value = 3
+    expect(list.pageRows.value.map((f) => f.filename)).toEqual(['f11.sql'])
+    expect(list.rowNumber(0)).toBe(11)
+    // the last page's only file deleted: the list shows the new last page
+    backupList.files = named(10)
+    await list.load()
+    expect(list.page.value).toBe(2)
+    expect(list.pageRows.value).toHaveLength(5)
+    backupList.files = []
+    await list.load()
+    expect(list.page.value).toBe(1)
   })
 })
 
