@@ -7,6 +7,10 @@ vi.mock('@/api/database/backup', async (importOriginal) => ({
 }))
 
 import { useBackupFiles } from '@/views/database/useBackupFiles'
+import service from '@/utils/request'
+import { startBackup, saveAutoBackupParameters } from '@/api/database/backup'
+import { databaseRestore } from '@/api/database/restore'
+import { clearData, clearDataByDate } from '@/api/database/clear'
 import {
   backupTimes,
   WEEKDAYS,
@@ -76,6 +80,29 @@ describe('automatic backup schedule', () => {
     ['unticked rules keep stale values unchecked', { dayTime: '', weekDay: '' }, false]
   ])('refuses a ticked rule without its values: %s', (_, form, refused) => {
     expect(Boolean(scheduleRefusal({ ...scheduleForm({}), ...form }))).toBe(refused)
+  })
+})
+
+describe('maintenance requests', () => {
+  it.each([
+    ['backup', () => startBackup(), 'post', '/database/backup/startBackup', undefined, 300000],
+    ['restore', () => databaseRestore('a.sql'), 'put', '/database/restore/databaseRestore', { filename: 'a.sql' }, 300000],
+    ['clearing', () => clearData({ isNation: true }), 'post', '/database/clear/clearData', { isNation: true }, 300000],
+    ['clearing by date', () => clearDataByDate({ startDate: '2025-01-01' }), 'post', '/database/clear/clearDataByDate', { startDate: '2025-01-01' }, 300000],
+    ['the schedule', () => saveAutoBackupParameters({ value1: '01:00' }), 'post', '/database/backup/saveAutoBackupParameters', { value1: '01:00' }, 10000]
+  ])('%s goes out with its limit', async (_, send, method, path, body, timeout) => {
+    const calls = []
+    service.defaults.adapter = async (config) => {
+      calls.push(config)
+      return { data: { code: 200, msg: '成功' }, status: 200, statusText: 'OK', headers: {}, config, request: {} }
+    }
+    sessionStorage.clear()
+    await send()
+    expect(calls).toHaveLength(1)
+    expect(calls[0].method).toBe(method)
+    expect(calls[0].url.endsWith(path)).toBe(true)
+    expect(calls[0].data === undefined ? undefined : JSON.parse(calls[0].data)).toEqual(body)
+    expect(calls[0].timeout).toBe(timeout)
   })
 })
 
