@@ -46,9 +46,10 @@ before(async () => {
   if (prerequisite) return
   server = new TestServer()
   await server.start()
+  server.sql(`INSERT INTO department_set (dept_id, parent_id, ancestors, dept_name, order_num) VALUES (300, 100, '0,100', '综合部', 1);`)
   const people = [
     ...BIRTHDAYS.map(([bid, name, sex, days]) => [bid, name, sex, birthIn(days)]),
-    ['8101', '合同甲', '男', '1985-01-15'],
+    ['8101', '合同甲', '女', '1985-01-15'],
     ['8102', '离职者', '男', birthIn(1)]
   ]
   server.sql(`INSERT INTO baseinfo (bid, name, sex, birth_date, department, create_time, sflz) VALUES ${people
@@ -131,6 +132,14 @@ test('the dashboard shows the figures, the nearest reminders and the latest oper
   assert.equal(await ops.count(), 5)
   assert.match(await ops.nth(0).textContent(), new RegExp(`${TODAY} 08:06:00.*tester 新增角色6`))
   await page.locator('.operation-card').getByText('查看更多').waitFor()
+
+  // the charts describe themselves: two men and four women (the one who left does not count)
+  const label = async (type, part) =>
+    page.locator(`.chart-card[data-chart="${type}"] [aria-label*="${part}"]`).first().getAttribute('aria-label')
+  const sexes = await label('sex', '男')
+  assert.match(sexes, /男[^女]*2/)
+  assert.match(sexes, /女[^男]*4/)
+  assert.match(await label('department', '综合部'), /综合部[^。]*6/)
 
   // the greeting: without weather settings the clock, and nothing asked outside
   assert.match(await page.locator('.lunar-line').textContent(), /^农历 (闰)?[正二三四五六七八九十冬腊]月(初|十|廿|二十|三十)/)
