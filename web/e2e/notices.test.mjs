@@ -124,6 +124,8 @@ test('forcing out the clerk gives the clerk the re-login box', { timeout: 60000 
   const { page } = admin
   await openFromSidebar(server, page, SESSIONS)
   const before = server.sessionKeys().length
+  await rowOf(page, '.onlineuser-page', CLERK.name).waitFor()
+  await shot(page, 'notices-sessions')
   await rowOf(page, '.onlineuser-page', CLERK.name).getByRole('button', { name: '强退' }).click()
   await confirmBox(page).click()
   await toast(page, '强退成功').waitFor()
