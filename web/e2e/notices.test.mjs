@@ -3,11 +3,12 @@
 // text; the clerk's session forced out; the administrator's own session forced out.
 import { test, before, after, afterEach } from 'node:test'
 import assert from 'node:assert/strict'
+import path from 'node:path'
 import bcrypt from 'bcryptjs'
 import { chromium } from 'playwright-core'
 import {
   TestServer, missingPrerequisite, q, newContext, checkPageErrors, shot, toast, signIn, openFromSidebar,
-  launchChromium, rememberServer, menuChain, routeOf
+  launchChromium, rememberServer, menuChain, routeOf, artifactsDir, readWorkbook
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -116,6 +117,27 @@ test('a notice released to the clerk is counted on the bell and read as text in 
   await shot(cp, 'notices-clerk-read')
   await cp.locator('.inbox-reading').getByRole('button', { name: '关 闭' }).click()
   await rowOf(cp, '.myannountcement-page', TITLE).locator('.el-tag', { hasText: '已读' }).waitFor()
+})
+
+test('the notices export with the words of their codes', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  if (!clerk) return t.skip('needs the notice test')
+  const { page } = admin
+  await openFromSidebar(server, page, NOTICES)
+  await rowOf(page, '.annountcement-page', TITLE).waitFor()
+  await page.locator('.annountcement-page').getByRole('button', { name: '导出' }).click()
+  const download = page.waitForEvent('download')
+  await page.locator('.el-dropdown-menu__item:visible', { hasText: '导出全部或选中' }).click()
+  const file = await download
+  assert.match(file.suggestedFilename(), /^annt_\d{13}\.xlsx$/)
+  const out = path.join(artifactsDir(), 'notices-export.xlsx')
+  await file.saveAs(out)
+  const [head, row] = readWorkbook(out)
+  const cell = (title) => row[head.indexOf(title)]
+  assert.equal(cell('公告标题'), TITLE)
+  assert.equal(cell('消息内容'), BODY)
+  assert.deepEqual([cell('消息类型'), cell('优先级'), cell('通告对象'), cell('发布状态'), cell('发布指定的用户')],
+    ['通知公告', '中', '指定用户', '已发布', CLERK.name])
 })
 
 test('forcing out the clerk gives the clerk the re-login box', { timeout: 60000 }, async (t) => {
