@@ -87,7 +87,34 @@ test('charts page: an empty staff list draws one "暂无数据" slice, then the 
   const shares = await ariaOf(page, '.chart-share', '男')
   assert.match(shares, /男[^女]*60/)
   assert.match(shares, /女[^男]*40/)
+  await page.waitForTimeout(1200) // the drawing animation, for the picture only
   await shot(page, 'charts-sex')
+
+  // the charts follow the window's width
+  const canvasWidth = () => page.locator('.chart-count canvas').first().evaluate((c) => c.getBoundingClientRect().width)
+  const wide = await canvasWidth()
+  await page.setViewportSize({ width: 1000, height: 900 })
+  await page.waitForFunction((w) => document.querySelector('.chart-count canvas').getBoundingClientRect().width < w - 100, wide)
+  await page.setViewportSize({ width: 1440, height: 900 })
+  await page.waitForFunction((w) => Math.abs(document.querySelector('.chart-count canvas').getBoundingClientRect().width - w) < 2, wide)
+
+  // without a save dialog the snapshot opens in a new window on a blob: address: one picture
+  // as wide as the two charts side by side
+  await page.evaluate(() => delete window.showSaveFilePicker)
+  const popup = page.waitForEvent('popup')
+  await page.getByRole('button', { name: '截图保存' }).click()
+  const shown = await popup
+  assert.match(shown.url(), /^blob:http:\/\/127\.0\.0\.1:\d+\//)
+  const size = await shown.evaluate(async () => {
+    const img = document.querySelector('img')
+    if (!img.complete) await new Promise((r) => (img.onload = r))
+    return { width: img.naturalWidth, height: img.naturalHeight }
+  })
+  const charts = await page.locator('.chart-count, .chart-share').evaluateAll((els) => els.map((e) => e.getBoundingClientRect()))
+  const ratio = 2 // the panels' picture scale
+  assert.ok(size.width >= ratio * (charts[0].width + charts[1].width) - 4, JSON.stringify({ size, charts }))
+  assert.ok(Math.abs(size.height - ratio * charts[0].height) < 4, JSON.stringify({ size, charts }))
+  await shown.close()
   assert.deepEqual(aborted, [])
 })
 
