@@ -90,6 +90,17 @@ test('charts page: an empty staff list draws one "暂无数据" slice, then the 
   await page.waitForTimeout(1200) // the drawing animation, for the picture only
   await shot(page, 'charts-sex')
 
+  // the statistic choice: the titled fields in order, then the age bands
+  await page.locator('.stat-choice').click()
+  await page.locator('.el-select-dropdown__item:visible', { hasText: '按 年龄' }).waitFor()
+  const options = (await page.locator('.el-select-dropdown__item:visible').allInnerTexts()).map((x) => x.trim())
+  assert.deepEqual([options[0], options[1], options.at(-1)], ['按 性别', '按 民族', '按 年龄'])
+  assert.equal(options.length, 15)
+  const ages = chartReply(page, 'nl')
+  await page.locator('.el-select-dropdown__item:visible', { hasText: '按 年龄' }).click()
+  await ages
+  assert.match(await ariaOf(page, '.chart-count', '按 年龄'), /岁/)
+
   // the charts follow the window's width
   const canvasWidth = () => page.locator('.chart-count canvas').first().evaluate((c) => c.getBoundingClientRect().width)
   const wide = await canvasWidth()
