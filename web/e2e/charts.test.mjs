@@ -1,6 +1,6 @@
 // The charts page and the two log pages in Chromium against the real server: the chart
 // descriptions (aria-label) of an empty and of a filled staff list, the login log's sorting,
-// unlocking and export, and the operation log's delete and clean.
+// unlocking and export, and the operation log's detail, delete, clean-up by days and emptying.
 import { test, before, after, afterEach } from 'node:test'
 import assert from 'node:assert/strict'
 import path from 'node:path'
@@ -244,14 +244,14 @@ test('login log: newest first, sorting by user and time, unlocking an encoded na
   await shot(page, 'logininfor')
 })
 
-test('operation log: the detail shows its text as text, delete a row, then empty the log', async (t) => {
+test('operation log: the detail shows its text as text, delete a row, clean up by days, then empty the log', async (t) => {
   if (!ready(t)) return
   const { page } = admin
   server.sql(`DELETE FROM sys_oper_log;
     INSERT INTO sys_oper_log (title, business_type, oper_name, oper_ip, oper_location, status, oper_time) VALUES
-    ('新增人员', 1, 'admin', '127.0.0.1', '内网IP', '0', '2026-12-01 10:00:00'),
-    ('<img src=x onerror="window.__hit=1">', 3, 'admin', '127.0.0.1', '内网IP', '0', '2026-12-02 10:00:00'),
-    ('导入人员', 5, 'clerk', '127.0.0.1', '内网IP', '0', '2026-12-03 10:00:00');`)
+    ('新增人员', 1, 'admin', '127.0.0.1', '内网IP', '0', NOW() - INTERVAL 40 DAY),
+    ('<img src=x onerror="window.__hit=1">', 3, 'admin', '127.0.0.1', '内网IP', '0', NOW() - INTERVAL 20 DAY),
+    ('导入人员', 5, 'clerk', '127.0.0.1', '内网IP', '0', NOW() - INTERVAL 1 DAY);`)
   const first = listReply(page, '/system/operlog', (p) => p.get('orderByColumn') === 'operTime' && p.get('isAsc') === 'descending')
   await openFromSidebar(server, page, OPERATIONS)
   await first
@@ -279,6 +279,21 @@ test('operation log: the detail shows its text as text, delete a row, then empty
   assert.equal(one(`SELECT COUNT(*) FROM sys_oper_log WHERE oper_id = ${riskyId};`), '0')
   assert.equal(one(`SELECT COUNT(*) FROM sys_oper_log;`), '2')
   await page.waitForFunction(() => document.querySelectorAll('.el-table__body-wrapper .el-table__row').length === 2)
+
+  // keep the last 10 days: the 40-day-old row goes, the clean-up writes its own row
+  await page.getByRole('button', { name: '清理历史' }).click()
+  const prompt = page.locator('.el-message-box', { hasText: '请输入要保留的天数' })
+  await prompt.locator('input').fill('0')
+  await prompt.getByRole('button', { name: '确定' }).click()
+  await prompt.getByText('请输入不小于 1 的整数天数').waitFor()
+  await prompt.locator('input').fill('10')
+  const cleaned = page.waitForResponse((r) => r.url().includes('/system/operlog/cleanHistory?days=10'))
+  await prompt.getByRole('button', { name: '确定' }).click()
+  assert.equal((await (await cleaned).json()).code, 200)
+  await toast(page, '清理成功').waitFor()
+  assert.equal(one(`SELECT COUNT(*) FROM sys_oper_log WHERE title = '新增人员';`), '0')
+  assert.equal(one(`SELECT COUNT(*) FROM sys_oper_log WHERE title = '导入人员';`), '1')
+  await page.locator('.el-table__body-wrapper .el-table__row', { hasText: '清理操作日志[保留10天内]' }).waitFor()
 
   await page.getByRole('button', { name: '清空' }).click()
   await page.locator('.el-message-box', { hasText: '是否确认清空所有操作日志数据项？' }).waitFor()
