@@ -199,6 +199,23 @@ test('login log: newest first, sorting by user and time, unlocking an encoded na
   users = await columnTexts(page, 4)
   assert.deepEqual(users.slice(0, 3), ['bob', 'carol', 'alice'])
 
+  // a range of whole days: the first from 00:00:00, the last to 23:59:59
+  await page.getByPlaceholder('开始日期').fill('2026-12-02')
+  await page.getByPlaceholder('结束日期').fill('2026-12-03')
+  await page.getByPlaceholder('结束日期').press('Enter')
+  const ranged = listReply(page, '/system/logininfor', (p) => p.has('loginTimeBegin'))
+  await page.getByRole('button', { name: '搜索' }).click()
+  const range = new URL((await ranged).url()).searchParams
+  assert.deepEqual([range.get('loginTimeBegin'), range.get('loginTimeEnd')], ['2026-12-02 00:00:00', '2026-12-03 23:59:59'])
+  await page.waitForFunction(() => document.querySelectorAll('.el-table__body-wrapper .el-table__row').length === 2)
+  assert.deepEqual(await columnTexts(page, 4), ['carol', 'alice'])
+  // the reset drops the range and goes back to the newest first
+  const reset = listReply(page, '/system/logininfor', (p) => !p.has('loginTimeBegin') && p.get('orderByColumn') === 'loginTime' && p.get('isAsc') === 'descending')
+  await page.getByRole('button', { name: '重置' }).click()
+  await reset
+  await page.locator('th.descending', { hasText: '访问时间' }).waitFor()
+  assert.equal(await page.getByPlaceholder('开始日期').inputValue(), '')
+
   // unlock the account from one of its rows
   await page.locator('.el-table__body-wrapper .el-table__row', { hasText: locked }).first().locator('.el-checkbox').first().click()
   const unlock = page.waitForRequest((r) => r.url().includes('/unlock/'))
