@@ -10,7 +10,9 @@ const api = vi.hoisted(() => ({
   getBaseSet: vi.fn(),
   listCustomNoPermission: vi.fn(),
   getMenuRoleByUserId: vi.fn(),
-  batchUpdateGongling: vi.fn()
+  batchUpdateGongling: vi.fn(),
+  uploadInfoAvatar: vi.fn(),
+  emptyAvatar: vi.fn()
 }))
 vi.mock('@/api/rsda/baseinfo', async (orig) => ({
   ...(await orig()),
@@ -18,7 +20,9 @@ vi.mock('@/api/rsda/baseinfo', async (orig) => ({
   listTransferInfo: api.listTransferInfo,
   listResignInfo: api.listResignInfo,
   getTree: api.getTree,
-  batchUpdateGongling: api.batchUpdateGongling
+  batchUpdateGongling: api.batchUpdateGongling,
+  uploadInfoAvatar: api.uploadInfoAvatar,
+  emptyAvatar: api.emptyAvatar
 }))
 vi.mock('@/api/database/backup', () => ({ getBaseSet: api.getBaseSet }))
 vi.mock('@/api/system/custom', async (orig) => ({ ...(await orig()), listCustomNoPermission: api.listCustomNoPermission }))
@@ -31,6 +35,7 @@ vi.mock('element-plus', async (orig) => {
 
 import BaseinfoPage from '@/views/files/baseinfo/index.vue'
 import HistoryListModule from '@/views/files/baseinfo/modules/historyListModule.vue'
+import PeapleAvatar from '@/views/files/baseinfo/modules/peapleAvatar.vue'
 import { blankSearch, searchForm, searchValues, searchKeys } from '@/components/SearchDialog/rules'
 import { BASE_SEARCH, TRANSFER_SEARCH, RESIGN_SEARCH } from '@/views/files/baseinfo/searchKinds'
 import { transferOf, resignOf } from '@/views/files/baseinfo/moves'
@@ -129,6 +134,39 @@ describe('transfer and resignation lists', () => {
     if (!tableWord) return
     await state.openColumnSettings()
     expect(api.getMenuRoleByUserId).toHaveBeenLastCalledWith('files:baseinfo:' + tableWord)
+  })
+})
+
+describe('person photo', () => {
+  const mountAvatar = (props) => mount(PeapleAvatar, { props, shallow: true, global: { stubs: { 'el-button': true } } })
+
+  it('uploads the cropped PNG as avatarfile and keeps the path the server answers', async () => {
+    api.uploadInfoAvatar.mockResolvedValue({ code: 200, imgUrl: '/upFiles/person/20250102030405.png' })
+    const w = mountAvatar({ modelValue: '' })
+    await w.vm.$.setupState.upload(new Blob(['x'], { type: 'image/png' }))
+    const sent = api.uploadInfoAvatar.mock.calls[0][0]
+    // (the file name, which gives the stored file its extension, is checked in the browser test)
+    expect(sent.get('avatarfile')).toBeInstanceOf(Blob)
+    expect(w.emitted('update:modelValue')).toEqual([['/upFiles/person/20250102030405.png']])
+  })
+
+  it.each([
+    ['a stored person: cleared on the server by its number', '9001', [['9001']], true],
+    ['a person not yet saved: only on the form', '', [], false]
+  ])('clears the photo of %s', async (_, bid, calls, cleared) => {
+    api.emptyAvatar.mockResolvedValue({ code: 200 })
+    const w = mountAvatar({ modelValue: '/upFiles/person/a.png', bid })
+    await w.vm.$.setupState.clear()
+    expect(api.emptyAvatar.mock.calls).toEqual(calls)
+    expect(Boolean(w.emitted('cleared'))).toBe(cleared)
+    expect(w.emitted('update:modelValue')).toEqual([['']])
+  })
+
+  it('keeps the photo when the server refuses to clear it', async () => {
+    api.emptyAvatar.mockRejectedValue(new Error('权限不足'))
+    const w = mountAvatar({ modelValue: '/upFiles/person/a.png', bid: '9001' })
+    await w.vm.$.setupState.clear()
+    expect(w.emitted('update:modelValue')).toBeUndefined()
   })
 })
 
