@@ -436,6 +436,37 @@ test('the column settings of the transfer list hide a column in the list and in 
   server.sql(`UPDATE fieldshow SET is_show = 1 WHERE t_name = 'transferInfo' AND field_name = 'oldDepartment';`)
 })
 
+test('a batch resignation of two, both undone at once from the resignation list', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  await showEveryone(page)
+  await untickAll(page)
+  await tick(page, '甲一')
+  await tick(page, '乙二')
+  await page.getByRole('button', { name: '离职', exact: true }).click()
+  const dialog = page.locator('.el-dialog:visible', { hasText: '批量人员离职' })
+  await dialog.waitFor()
+  assert.equal(await dialog.locator('.el-table__body-wrapper .el-table__row').count(), 2)
+  await itemOf(dialog, page, '离职原因').locator('input').fill(' 合同到期 ')
+  const sent = page.waitForRequest((r) => new URL(r.url()).pathname === '/api/rsda/baseinfo/batchResign')
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  const body = (await sent).postDataJSON()
+  await toast(page, '批量离职成功').waitFor()
+  assert.deepEqual(body.resignList.map((r) => [r.bid, r.remark, r.beforeDepartment]), [['9001', '合同到期', '测试部/一组'], ['9002', '合同到期', '测试部/一组']])
+  assert.equal(one(`SELECT COUNT(*) FROM baseinfo WHERE bid IN ('9001', '9002') AND sflz = 1;`), '2')
+
+  const list = await openRecords(page, '离职记录', '人员离职记录')
+  for (const name of ['甲一', '乙二']) await list.locator('.el-table__row', { hasText: name }).locator('.el-checkbox').first().click()
+  const removed = page.waitForRequest((r) => r.method() === 'DELETE' && /\/api\/rsda\/baseinfo\/resign\/\d+,\d+$/.test(new URL(r.url()).pathname))
+  await list.locator('.mb8').getByRole('button', { name: '撤销' }).click()
+  await page.locator('.el-message-box', { hasText: '2 条离职记录' }).getByRole('button', { name: '确定' }).click()
+  await removed
+  await toast(page, '删除成功').waitFor()
+  assert.equal(one(`SELECT COUNT(*) FROM baseinfo WHERE bid IN ('9001', '9002') AND sflz = 0;`), '2')
+  await list.locator('.el-dialog__headerbtn').click()
+  await rowOf(page, '乙二').waitFor()
+})
+
 test('no request left the loopback address', (t) => {
   if (!ready(t)) return
   assert.deepEqual(aborted, [])
