@@ -76,8 +76,11 @@ const rowOf = (page, text) => page.locator('.list-panel .el-table__body-wrapper 
 async function tick(page, text) {
   await rowOf(page, text).locator('.el-checkbox').first().click()
 }
+// Unticks every row; a reload may re-render the rows meanwhile, so it looks again after each click.
 async function untickAll(page) {
-  for (const box of await page.locator('.list-panel .el-table__body-wrapper .el-checkbox.is-checked').all()) await box.click()
+  const checked = page.locator('.list-panel .el-table__body-wrapper .el-checkbox.is-checked')
+  for (let i = 0; i < 20 && (await checked.count()) > 0; i++) await checked.first().click({ timeout: 2000 }).catch(() => {})
+  assert.equal(await checked.count(), 0)
 }
 
 test('tree clicks filter the list: department by substring, sex exactly', { timeout: 60000 }, async (t) => {
@@ -391,9 +394,11 @@ test('a single transfer takes a post from the dictionary picker and the posts re
   assert.equal(await itemOf(dialog, page, '新职务').locator('input').inputValue(), '车间主任')
   await shot(page, 'baseinfo-transfer-picked')
   const sent = page.waitForRequest((r) => new URL(r.url()).pathname === '/api/rsda/baseinfo/transfer')
+  const reloaded = page.waitForResponse((r) => r.url().includes('/api/rsda/baseinfo/list?'))
   await dialog.getByRole('button', { name: '确 定' }).click()
   const body = (await sent).postDataJSON()
   await toast(page, '调动成功').waitFor()
+  await reloaded
   assert.equal(body.newPosition, '车间主任')
   assert.equal(one(`SELECT CONCAT(position, '|', trade, '|', department) FROM baseinfo WHERE bid = '9002';`), '车间主任|钳工|测试部/一组')
   assert.equal(one(`SELECT CONCAT(old_position, '|', new_position, '|', old_trade, '|', new_trade) FROM info_transfer WHERE bid = '9002' ORDER BY id DESC LIMIT 1;`), '|车间主任|钳工|钳工')
