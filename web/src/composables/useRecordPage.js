@@ -15,6 +15,11 @@ import { loadPrintSettings, printRows } from '@/views/utils/printSettings'
 //   printKind   the print settings kind ("baseinfo", "transfer", ...)
 //   printTitle  the printout's title
 //   edit(row)   what a double-click opens
+//   tableAction the column settings' pre-check word ("table" unless given)
+//
+// The search slot: a search dialog (ref="searchRef", components/SearchDialog) opened with
+// `openSearch()` from the current query; its `search` event goes to `applySearch`, which sets
+// its keys on the query and lists from page 1. `titles` maps each field to its column title.
 
 // A cell of a record table: dates as YYYY-MM-DD, flags as "是"/"否".
 export function cellText(value) {
@@ -40,12 +45,14 @@ export function recordColumns(rows) {
     }))
 }
 
-export function useRecordPage({ tName, printKind, printTitle = '', edit, ...listOptions }) {
+export function useRecordPage({ tName, printKind, printTitle = '', edit, tableAction = 'table', ...listOptions }) {
   const page = useListPage(listOptions)
   const columns = ref([])
   const editTableRef = ref(null)
   const printRef = ref(null)
+  const searchRef = ref(null)
   const shownColumns = computed(() => columns.value.filter((c) => c.show))
+  const titles = computed(() => Object.fromEntries(columns.value.map((c) => [c.field, c.title])))
   let printTargets = []
 
   async function loadColumns() {
@@ -58,7 +65,7 @@ export function useRecordPage({ tName, printKind, printTitle = '', edit, ...list
   }
 
   async function openColumnSettings() {
-    if (!(await page.allowed('table'))) return
+    if (!(await page.allowed(tableAction))) return
     editTableRef.value.open()
   }
 
@@ -94,12 +101,21 @@ export function useRecordPage({ tName, printKind, printTitle = '', edit, ...list
     onPrintSettings(loadPrintSettings(printKind, printColumns()))
   }
 
+  function openSearch() {
+    searchRef.value.open({ ...page.queryParams })
+  }
+
+  function applySearch(values) {
+    Object.assign(page.queryParams, values)
+    return page.handleQuery()
+  }
+
   function onRowDblclick(row) {
     if (edit) edit(row)
   }
 
   return {
-    ...page, columns, shownColumns, editTableRef, printRef, loadColumns, openColumnSettings, handlePrint,
-    printColumns, onPrintSettings, printWithStored, onRowDblclick, printKind
+    ...page, columns, shownColumns, titles, editTableRef, printRef, searchRef, loadColumns, openColumnSettings,
+    handlePrint, printColumns, onPrintSettings, printWithStored, openSearch, applySearch, onRowDblclick, printKind
   }
 }
