@@ -74,6 +74,7 @@ export function emptyForm(kind) {
   const form = { id: undefined }
   if (kind.person) Object.assign(form, { bid: '', name: '' })
   for (const f of kind.form) {
+    if (f.editOnly) continue
     if (f.type === 'flag') form[f.field] = false
     else if (NULL_WHEN_EMPTY.includes(f.type)) form[f.field] = null
     else form[f.field] = ''
