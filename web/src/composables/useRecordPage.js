@@ -15,6 +15,8 @@ import { loadPrintSettings, printRows } from '@/views/utils/printSettings'
 //   printKind   the print settings kind ("baseinfo", "transfer", ...)
 //   printTitle  the printout's title
 //   edit(row)   what a double-click opens
+//   dialog      a ref to the add/edit dialog (open() adds, open(id) edits): gives handleAdd and
+//               handleUpdate behind the "add" and "edit" pre-checks, and double-click edits
 
 // A cell of a record table: dates as YYYY-MM-DD, flags as "是"/"否".
 export function cellText(value) {
@@ -40,7 +42,7 @@ export function recordColumns(rows) {
     }))
 }
 
-export function useRecordPage({ tName, printKind, printTitle = '', edit, ...listOptions }) {
+export function useRecordPage({ tName, printKind, printTitle = '', edit, dialog, ...listOptions }) {
   const page = useListPage(listOptions)
   const columns = ref([])
   const editTableRef = ref(null)
@@ -94,12 +96,25 @@ export function useRecordPage({ tName, printKind, printTitle = '', edit, ...list
     onPrintSettings(loadPrintSettings(printKind, printColumns()))
   }
 
+  async function handleAdd() {
+    if (!(await page.allowed('add'))) return
+    dialog.value.open()
+  }
+
+  async function handleUpdate(row) {
+    const id = page.idOf(row)
+    if (!id) return
+    if (!(await page.allowed('edit'))) return
+    dialog.value.open(id)
+  }
+
   function onRowDblclick(row) {
     if (edit) edit(row)
+    else if (dialog) handleUpdate(row)
   }
 
   return {
     ...page, columns, shownColumns, editTableRef, printRef, loadColumns, openColumnSettings, handlePrint,
-    printColumns, onPrintSettings, printWithStored, onRowDblclick, printKind
+    printColumns, onPrintSettings, printWithStored, onRowDblclick, printKind, handleAdd, handleUpdate
   }
 }

@@ -41,6 +41,9 @@ export function defineRecordKind(d) {
   }
 }
 
+// A required field's rule.
+export const required = (message) => [{ required: true, message, trigger: 'change' }]
+
 // The keys a filter travels in: one key, or the two ends of a range.
 export function filterKeys(f) {
   if (f.type === 'date' || f.type === 'number') {

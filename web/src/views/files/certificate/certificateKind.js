@@ -1,8 +1,7 @@
-import { defineRecordKind } from '@/components/RecordKindPage/kind'
+import { defineRecordKind, required } from '@/components/RecordKindPage/kind'
 import { certificateApi } from '@/api/rsda/certificate'
 import { checkPermi } from '@/utils/permission'
 
-const required = (message) => [{ required: true, message, trigger: 'change' }]
 export const CERTIFICATE_STATUSES = ['有效', '即将到期', '已过期', '待复审']
 
 export const certificateKind = defineRecordKind({

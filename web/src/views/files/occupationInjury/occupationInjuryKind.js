@@ -1,7 +1,5 @@
-import { defineRecordKind } from '@/components/RecordKindPage/kind'
+import { defineRecordKind, required } from '@/components/RecordKindPage/kind'
 import { occupationInjuryApi } from '@/api/rsda/occupationInjury'
-
-const required = (message) => [{ required: true, message, trigger: 'change' }]
 
 export const occupationInjuryKind = defineRecordKind({
   key: 'occupationInjury',

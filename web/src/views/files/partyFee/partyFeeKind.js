@@ -1,7 +1,6 @@
-import { defineRecordKind } from '@/components/RecordKindPage/kind'
+import { defineRecordKind, required } from '@/components/RecordKindPage/kind'
 import { partyFeeApi } from '@/api/rsda/partyFee'
 
-const required = (message) => [{ required: true, message, trigger: 'change' }]
 // The amount travels as the typed decimal text (two places at most, as stored).
 export const AMOUNT_PATTERN = /^\d+(\.\d{1,2})?$/
 

@@ -1,7 +1,5 @@
-import { defineRecordKind } from '@/components/RecordKindPage/kind'
+import { defineRecordKind, required } from '@/components/RecordKindPage/kind'
 import { positionDetailsApi } from '@/api/rsda/positionDetails'
-
-const required = (message) => [{ required: true, message, trigger: 'change' }]
 
 export const positionDetailsKind = defineRecordKind({
   key: 'positionDetails',

@@ -1,7 +1,5 @@
-import { defineRecordKind } from '@/components/RecordKindPage/kind'
+import { defineRecordKind, required } from '@/components/RecordKindPage/kind'
 import { trainingApi } from '@/api/rsda/training'
-
-const required = (message) => [{ required: true, message, trigger: 'change' }]
 
 // A training belongs to no person; its number is its key, so an update names the number the
 // record had when it was opened.
