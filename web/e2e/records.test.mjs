@@ -310,6 +310,52 @@ test('a clerk who may edit leave but not add it: the add is refused before the d
   await context.close()
 })
 
+test('injury, position history and training: an injury keeps its time through an edit, a post is added as current, a training is renumbered', { timeout: 90000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  server.sql(`INSERT INTO occupation_injury (bid, injury_date, injury_place, accident_summary) VALUES ('7001', '2026-04-12 13:55:37', '一厂区', '扭伤');`)
+  await openPage(page, 'files/occupationInjury/index')
+  const injury = rowOf(page, '一厂区')
+  await injury.waitFor()
+  assert.match(await injury.innerText(), /2026-04-12 13:55:37/)
+  await injury.dblclick()
+  let dialog = page.locator('.el-dialog', { hasText: '修改工伤记录' })
+  await dialog.waitFor()
+  await field(dialog, '受伤地点').locator('input').fill('二厂区')
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await toast(page, '修改成功').waitFor()
+  assert.equal(one(`SELECT CONCAT(injury_place, '|', injury_date) FROM occupation_injury WHERE bid = '7001';`), '二厂区|2026-04-12 13:55:37')
+
+  await openPage(page, 'files/positionDetails/index')
+  await shown(page, '.record-kind-page').getByRole('button', { name: '新增' }).click()
+  dialog = page.locator('.el-dialog', { hasText: '新增岗位记录' })
+  await dialog.waitFor()
+  await choosePerson(page, dialog, '请假乙')
+  await field(dialog, '岗位名称').locator('input').fill('组长')
+  await fillDate(dialog, '岗位起始时间', '2026-01-01')
+  await field(dialog, '是否当前岗位').locator('.el-switch').click()
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await toast(page, '新增成功').waitFor()
+  assert.equal(one(`SELECT CONCAT(position_name, '|', position_start_time, '|', is_current) FROM position_details WHERE bid = '7002';`), '组长|2026-01-01|1')
+
+  await openPage(page, 'files/training/index')
+  await shown(page, '.record-kind-page').getByRole('button', { name: '新增' }).click()
+  dialog = page.locator('.el-dialog', { hasText: '新增培训记录' })
+  await dialog.waitFor()
+  assert.equal(await field(dialog, '编号').count(), 0, 'a training has no person')
+  await field(dialog, '培训编号').locator('input').fill('T-01')
+  await field(dialog, '培训名称').locator('input').fill('安全培训')
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await toast(page, '新增成功').waitFor()
+  await rowOf(page, '安全培训').dblclick()
+  dialog = page.locator('.el-dialog', { hasText: '修改培训记录' })
+  await dialog.waitFor()
+  await field(dialog, '培训编号').locator('input').fill('T-02')
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await toast(page, '修改成功').waitFor()
+  assert.equal(one(`SELECT GROUP_CONCAT(training_id) FROM training WHERE training_name = '安全培训';`), 'T-02')
+})
+
 test('no request left the loopback address', (t) => {
   if (!ready(t)) return
   assert.deepEqual(aborted, [])

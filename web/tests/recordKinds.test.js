@@ -23,6 +23,7 @@ import { certificateApi } from '@/api/rsda/certificate'
 import { importUploadUrl } from '@/components/ImportDialog/rules'
 import { blankQuery, saveBody, pictureChanges } from '@/components/RecordKindPage/kind'
 import RecordFormDialog from '@/components/RecordKindPage/RecordFormDialog.vue'
+import RecordSearchDialog from '@/components/RecordKindPage/RecordSearchDialog.vue'
 import { leaveKind } from '@/views/files/leave/leaveKind'
 import { occupationInjuryKind } from '@/views/files/occupationInjury/occupationInjuryKind'
 import { partyFeeKind, AMOUNT_PATTERN } from '@/views/files/partyFee/partyFeeKind'
@@ -150,6 +151,34 @@ describe('filters and bodies', () => {
     const now = [stored[1], { name: 'n.png', url: `${BASE}/tempPic/n.png`, uid: 100 }]
     expect(pictureChanges(stored, now)).toEqual({ uploads: [now[1]], removed: [5] })
     expect(pictureChanges([], [])).toEqual({ uploads: [], removed: [] })
+  })
+})
+
+describe('the search dialog', () => {
+  const EL = ['el-dialog', 'el-form', 'el-row', 'el-col', 'el-form-item', 'el-input', 'el-date-picker', 'el-select', 'el-option', 'el-radio-group', 'el-radio', 'el-button']
+  const light = { global: { stubs: Object.fromEntries(EL.map((n) => [n, true])) } }
+
+  it('hands back every filter, a date range under its two keys, and starts again from the page\'s filters', async () => {
+    const w = mount(RecordSearchDialog, { props: { kind: partyFeeKind }, ...light })
+    const vm = w.vm.$.setupState
+    w.vm.open({ bid: '7', paymentDateBegin: '2026-03-01', paymentDateEnd: '2026-03-31' })
+    expect(vm.ranges.paymentDate).toEqual(['2026-03-01', '2026-03-31'])
+    vm.ranges.feeStartDate = ['2026-01-01', '2026-01-31']
+    vm.ranges.paymentDate = []
+    vm.draft.amountPaidBegin = '10'
+    vm.draft.seachModle = '0'
+    vm.search()
+    const out = w.emitted('search')[0][0]
+    expect(out).toMatchObject({
+      bid: '7', seachModle: '0', feeStartDateBegin: '2026-01-01', feeStartDateDateEnd: '2026-01-31',
+      paymentDateBegin: '', paymentDateEnd: '', amountPaidBegin: '10', amountPaidEnd: ''
+    })
+    expect('feeStartDateEnd' in out).toBe(false)
+  })
+
+  it('a work injury\'s list keeps the time of day of the injury', () => {
+    expect(occupationInjuryKind.cells.injuryDate('2026-04-12 13:55:37')).toBe('2026-04-12 13:55:37')
+    expect(occupationInjuryKind.cells.injuryDate(null)).toBe('')
   })
 })
 

@@ -15,6 +15,7 @@ import { loadPrintSettings, printRows } from '@/views/utils/printSettings'
 //   printKind   the print settings kind ("baseinfo", "transfer", ...)
 //   printTitle  the printout's title
 //   edit(row)   what a double-click opens
+//   cells       { field: (value) => text }: cells shown otherwise than cellText (table and print)
 //   dialog      a ref to the add/edit dialog (open() adds, open(id) edits): gives handleAdd and
 //               handleUpdate behind the "add" and "edit" pre-checks, and double-click edits
 
@@ -42,13 +43,14 @@ export function recordColumns(rows) {
     }))
 }
 
-export function useRecordPage({ tName, printKind, printTitle = '', edit, dialog, ...listOptions }) {
+export function useRecordPage({ tName, printKind, printTitle = '', edit, dialog, cells = {}, ...listOptions }) {
   const page = useListPage(listOptions)
   const columns = ref([])
   const editTableRef = ref(null)
   const printRef = ref(null)
   const shownColumns = computed(() => columns.value.filter((c) => c.show))
   let printTargets = []
+  const cellOf = (field, value) => (cells[field] ? cells[field](value) : cellText(value))
 
   async function loadColumns() {
     try {
@@ -84,7 +86,7 @@ export function useRecordPage({ tName, printKind, printTitle = '', edit, dialog,
   function onPrintSettings(settings) {
     const shaped = printTargets.map((r) => {
       const out = {}
-      for (const c of columns.value) out[c.field] = cellText(r[c.field])
+      for (const c of columns.value) out[c.field] = cellOf(c.field, r[c.field])
       return out
     })
     printRows(settings, shaped, { title: printTitle })
@@ -115,6 +117,6 @@ export function useRecordPage({ tName, printKind, printTitle = '', edit, dialog,
 
   return {
     ...page, columns, shownColumns, editTableRef, printRef, loadColumns, openColumnSettings, handlePrint,
-    printColumns, onPrintSettings, printWithStored, onRowDblclick, printKind, handleAdd, handleUpdate
+    printColumns, onPrintSettings, printWithStored, onRowDblclick, printKind, handleAdd, handleUpdate, cellOf
   }
 }

@@ -18,7 +18,9 @@
 //   pictures     null, or { upload (path), list(id), remove(id), label, listType, accept,
 //                download (offer stored files as downloads) }
 //   actions      further toolbar actions over the ticked rows: { key, label, icon, type,
-//                permission (the pre-check's last word), run(targets, page) }
+//                permission (the pre-check's last word), run(targets, page), selection
+//                (false: the action needs no ticked row) }
+//   cells        { field: (value) => text }: cells shown otherwise than the frame does
 //   start(page)  run once when the page opens, before the first list
 //   hooks        dialog hooks: opened(ctx), personChosen(person, ctx), prepare(body, ctx),
 //                saved(body, ctx); ctx = { form, detail, editing, info }
@@ -33,6 +35,7 @@ export function defineRecordKind(d) {
     remove: { named: '姓名', field: 'name' },
     pictures: null,
     actions: [],
+    cells: {},
     hooks: {},
     exportKind: d.key,
     printTitle: d.title,

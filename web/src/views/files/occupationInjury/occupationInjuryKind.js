@@ -50,6 +50,8 @@ export const occupationInjuryKind = defineRecordKind({
     injuryPlace: required('受伤地点不能为空'),
     accidentSummary: required('事故简述不能为空')
   },
+  // the injury keeps its time of day
+  cells: { injuryDate: (v) => (v ? String(v).replace('T', ' ').slice(0, 19) : '') },
   pictures: {
     upload: occupationInjuryApi.uploadPicturePath,
     list: occupationInjuryApi.pictures,
