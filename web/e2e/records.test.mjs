@@ -68,7 +68,8 @@ async function tick(page, text) {
 }
 async function untickAll(page) {
   const ticked = shown(page, '.record-kind-page').locator('.el-table__body-wrapper .el-checkbox.is-checked')
-  while ((await ticked.count()) > 0) await ticked.first().click()
+  // a reload may clear the ticks meanwhile
+  while ((await ticked.count()) > 0) await ticked.first().click({ timeout: 3000 }).catch(() => {})
 }
 const field = (dialog, label) => dialog.locator('.el-form-item', { has: dialog.page().locator('.el-form-item__label', { hasText: new RegExp(`^${label}$`) }) }).first()
 async function fillDate(dialog, label, value) {
@@ -90,7 +91,7 @@ async function openPage(page, component) {
   await shown(page, '.record-kind-page').waitFor()
 }
 
-test('leave: an add with a picture moves the file out of the temporary folder and keeps one picture row', { timeout: 60000 }, async (t) => {
+test('leave: an add with a picture moves the file out of the temporary folder and keeps one picture row; removed in the dialog it goes only with a save', { timeout: 60000 }, async (t) => {
   if (!ready(t)) return
   const { page } = admin
   await openPage(page, LEAVE)
@@ -122,7 +123,30 @@ test('leave: an add with a picture moves the file out of the temporary folder an
   assert.deepEqual(pics, [[`/upFiles/leave/${tempName}`]])
   assert.ok(fs.existsSync(path.join(server.dir, 'upFiles', 'leave', tempName)), 'stored in the leave folder')
   assert.ok(!fs.existsSync(path.join(server.dir, 'tempPic', tempName)), 'gone from the temporary folder')
-  await rowOf(page, '请假甲').waitFor()
+
+  // removed in the dialog: kept when the dialog closes unsaved, deleted when the record is saved
+  const removeStored = async () => {
+    await rowOf(page, '请假甲').dblclick()
+    const edit = page.locator('.el-dialog', { hasText: '修改请假记录' })
+    // the stored picture at its address (the add's upload may still be fading out of the list)
+    const item = edit.locator('.el-upload-list__item', { has: page.locator(`img[src$="/api/upFiles/leave/${tempName}"]`) })
+    await item.waitFor()
+    await item.hover()
+    await item.locator('.el-upload-list__item-delete').click()
+    await item.waitFor({ state: 'detached' })
+    return edit
+  }
+  let edit = await removeStored()
+  await edit.getByRole('button', { name: '取 消' }).click()
+  await edit.waitFor({ state: 'hidden' })
+  assert.equal(one(`SELECT COUNT(*) FROM leave_picture WHERE leave_id = ${id};`), '1')
+  edit = await removeStored()
+  const deleted = page.waitForRequest((r) => r.method() === 'DELETE' && r.url().includes('/api/rsda/leave/pictures/'))
+  await edit.getByRole('button', { name: '确 定' }).click()
+  await deleted
+  await toast(page, '修改成功').waitFor()
+  assert.equal(one(`SELECT COUNT(*) FROM leave_picture WHERE leave_id = ${id};`), '0')
+  assert.equal(one(`SELECT leave_type FROM leave_manage WHERE id = ${id};`), '病假')
 })
 
 const today = () => new Date().toLocaleDateString('sv-SE', { timeZone: 'Asia/Shanghai' })
@@ -142,8 +166,10 @@ test('leave: two ticked records marked returned, the one already returned keeps 
   const asked = page.waitForRequest((r) => decodeURIComponent(r.url()).includes('roleStr=files:leave:actualReturn'))
   await page.getByRole('button', { name: '销假' }).click()
   await asked
+  const reloaded = page.waitForResponse((r) => r.url().includes('/api/rsda/leave/list?'))
   await page.locator('.el-message-box', { hasText: '销假' }).getByRole('button', { name: '确定' }).click()
   await toast(page, '销假成功').waitFor()
+  await reloaded
   const rows = server.sql(`SELECT leave_type, current_status, actual_return_date FROM leave_manage WHERE bid = '7002' ORDER BY id;`, { json: true })
   assert.deepEqual(rows, [['事假', '已销假', today()], ['年假', '已销假', '2026-01-05']])
 
