@@ -283,10 +283,12 @@ test('certificate: added with a review row; a review with its date and a new end
   const id = one(`SELECT id FROM certificate WHERE bid = '7004' AND c_name = '电工证';`)
   assert.equal(one(`SELECT CONCAT(planned_review_date, '|', IFNULL(review_date, '-'), '|', result) FROM certificate_review WHERE c_id = ${id};`), '2026-06-01|-|待复审')
 
-  await rowOf(page, '电工证').dblclick()
+  // the row's review action opens the dialog with the reviews shown
+  const asked = page.waitForRequest((r) => decodeURIComponent(r.url()).includes('roleStr=files:certificateReview:list'))
+  await rowOf(page, '电工证').locator('.review-action').click()
+  await asked
   const edit = page.locator('.el-dialog', { hasText: '修改证件' })
   await edit.waitFor()
-  await edit.getByRole('button', { name: '查看复审记录' }).click()
   const stored = edit.locator('.review-table .el-table__row').first()
   await stored.waitFor()
   assert.equal(await stored.locator('td').nth(0).locator('input').inputValue(), '2026-06-01')

@@ -23,7 +23,7 @@
 //   cells        { field: (value) => text }: cells shown otherwise than the frame does
 //   start(page)  run once when the page opens, before the first list
 //   hooks        dialog hooks: opened(ctx), personChosen(person, ctx), prepare(body, ctx),
-//                saved(body, ctx); ctx = { form, detail, editing, info }
+//                saved(body, ctx); ctx = { form, detail, editing, info, options (of open) }
 import { permissionPrefix } from '@/api/rsda/recordKind'
 
 export function defineRecordKind(d) {

@@ -3,6 +3,8 @@ import { certificateApi } from '@/api/rsda/certificate'
 import { checkPermi } from '@/utils/permission'
 
 export const CERTIFICATE_STATUSES = ['有效', '即将到期', '已过期', '待复审']
+// Reviews are kept by those who hold this, also without the right to edit certificates.
+export const REVIEW_PERMISSION = 'files:certificateReview:list'
 
 export const certificateKind = defineRecordKind({
   key: 'certificate',
