@@ -253,6 +253,22 @@ test('party fee: choosing a person with two payments fills the previous payment 
   await edit.getByRole('button', { name: '确 定' }).click()
   await toast(page, '修改成功').waitFor()
   assert.equal(one(`SELECT CONCAT(remarks, '|', total_payment_count, '|', amount_paid) FROM party_fee_records WHERE fee_start_date = '2026-02-01';`), '二月补记|2|30.00')
+
+  // the search dialog: a range of payment days
+  await page.getByRole('button', { name: '高级查询' }).click()
+  const search = page.locator('.el-dialog', { hasText: '党费缴纳记录查询' })
+  await search.waitFor()
+  const range = field(search, '缴费日期').locator('input')
+  await range.first().click()
+  await range.first().fill('2026-02-01')
+  await range.nth(1).fill('2026-03-31')
+  await range.nth(1).press('Enter')
+  const listed = page.waitForRequest((r) => r.url().includes('/api/rsda/partyFee/list?'))
+  await search.getByRole('button', { name: '搜 索' }).click()
+  const query = new URL((await listed).url()).searchParams
+  assert.deepEqual([query.get('paymentDateBegin'), query.get('paymentDateEnd'), query.get('pageNum')], ['2026-02-01', '2026-03-31', '1'])
+  await rowOf(page, '一月').waitFor({ state: 'detached' })
+  await rowOf(page, '二月补记').waitFor()
 })
 
 test('certificate: added with a review row; a review with its date and a new end date moves the certificate\'s end date', { timeout: 60000 }, async (t) => {
