@@ -30,6 +30,7 @@ import { partyFeeKind, AMOUNT_PATTERN } from '@/views/files/partyFee/partyFeeKin
 import { positionDetailsKind } from '@/views/files/positionDetails/positionDetailsKind'
 import { trainingKind } from '@/views/files/training/trainingKind'
 import { certificateKind } from '@/views/files/certificate/certificateKind'
+import useUserStore from '@/store/modules/user'
 import { nextReviewId, newReview, storedReviews, reviewsToSend, movedEndDate } from '@/views/files/certificate/reviews'
 
 const BASE = 'http://10.0.0.5:8080/api'
@@ -179,6 +180,21 @@ describe('the search dialog', () => {
   it('a work injury\'s list keeps the time of day of the injury', () => {
     expect(occupationInjuryKind.cells.injuryDate('2026-04-12 13:55:37')).toBe('2026-04-12 13:55:37')
     expect(occupationInjuryKind.cells.injuryDate(null)).toBe('')
+  })
+})
+
+describe('the certificate page on opening', () => {
+  it.each([
+    [['*:*:*'], 1],
+    [['files:certificate:list', 'files:certificate:edit'], 1],
+    [['files:certificate:list', 'files:certificateReview:list'], 0],
+    [[], 0]
+  ])('with %j refreshes the statuses %d time(s), silently', async (permissions, times) => {
+    useUserStore().permissions = permissions
+    await certificateKind.start()
+    const refreshes = net.calls.filter((c) => c.url === '/rsda/certificate/refreshStatus')
+    expect(refreshes.length).toBe(times)
+    for (const c of refreshes) expect({ method: c.method, silent: c.silent }).toEqual({ method: 'post', silent: true })
   })
 })
 
