@@ -16,6 +16,9 @@ import { loadPrintSettings, printRows } from '@/views/utils/printSettings'
 //   printTitle  the printout's title
 //   edit(row)   what a double-click opens
 //   tableAction the column settings' pre-check word ("table" unless given)
+//   cells       { field: (value) => text }: cells shown otherwise than cellText (table and print)
+//   dialog      a ref to the add/edit dialog (open() adds, open(id) edits): gives handleAdd and
+//               handleUpdate behind the "add" and "edit" pre-checks, and double-click edits
 //
 // The search slot: a search dialog (ref="searchRef", components/SearchDialog) opened with
 // `openSearch()` from the current query; its `search` event goes to `applySearch`, which sets
@@ -45,7 +48,7 @@ export function recordColumns(rows) {
     }))
 }
 
-export function useRecordPage({ tName, printKind, printTitle = '', edit, tableAction = 'table', ...listOptions }) {
+export function useRecordPage({ tName, printKind, printTitle = '', edit, dialog, cells = {}, tableAction = 'table', ...listOptions }) {
   const page = useListPage(listOptions)
   const columns = ref([])
   const editTableRef = ref(null)
@@ -54,6 +57,7 @@ export function useRecordPage({ tName, printKind, printTitle = '', edit, tableAc
   const shownColumns = computed(() => columns.value.filter((c) => c.show))
   const titles = computed(() => Object.fromEntries(columns.value.map((c) => [c.field, c.title])))
   let printTargets = []
+  const cellOf = (field, value) => (cells[field] ? cells[field](value) : cellText(value))
 
   async function loadColumns() {
     try {
@@ -89,7 +93,7 @@ export function useRecordPage({ tName, printKind, printTitle = '', edit, tableAc
   function onPrintSettings(settings) {
     const shaped = printTargets.map((r) => {
       const out = {}
-      for (const c of columns.value) out[c.field] = cellText(r[c.field])
+      for (const c of columns.value) out[c.field] = cellOf(c.field, r[c.field])
       return out
     })
     printRows(settings, shaped, { title: printTitle })
@@ -110,12 +114,26 @@ export function useRecordPage({ tName, printKind, printTitle = '', edit, tableAc
     return page.handleQuery()
   }
 
+  async function handleAdd() {
+    if (!(await page.allowed('add'))) return
+    dialog.value.open()
+  }
+
+  async function handleUpdate(row) {
+    const id = page.idOf(row)
+    if (!id) return
+    if (!(await page.allowed('edit'))) return
+    dialog.value.open(id)
+  }
+
   function onRowDblclick(row) {
     if (edit) edit(row)
+    else if (dialog) handleUpdate(row)
   }
 
   return {
     ...page, columns, shownColumns, titles, editTableRef, printRef, searchRef, loadColumns, openColumnSettings,
-    handlePrint, printColumns, onPrintSettings, printWithStored, openSearch, applySearch, onRowDblclick, printKind
+    handlePrint, printColumns, onPrintSettings, printWithStored, openSearch, applySearch, onRowDblclick, printKind,
+    handleAdd, handleUpdate, cellOf
   }
 }
