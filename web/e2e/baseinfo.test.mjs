@@ -4,11 +4,11 @@ import { test, before, after, afterEach } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
-import bcrypt from 'bcryptjs'
 import { chromium } from 'playwright-core'
 import {
-  TestServer, missingPrerequisite, q, newContext, checkPageErrors, aborted, shot, toast, signIn,
-  openFromSidebar, launchChromium, rememberServer, artifactsDir, menuChain, readWorkbook, fillTemplate
+  TestServer, missingPrerequisite, q, checkPageErrors, aborted, shot, toast, openFromSidebar,
+  launchChromium, artifactsDir, menuChain, readWorkbook, fillTemplate, readyGuard, signedIn, shutDown,
+  addRoleUser
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -17,10 +17,7 @@ let server
 let browser
 let admin
 
-function ready(t) {
-  if (prerequisite) t.skip(prerequisite)
-  return !prerequisite
-}
+const ready = readyGuard(prerequisite)
 
 const person = (bid, name, extra = {}) => ({ bid, name, sex: '男', department: '测试部', ...extra })
 function insertPeople(list) {
@@ -45,26 +42,14 @@ before(async () => {
   // a column the page does not show, holding a value
   server.sql(`UPDATE fieldshow SET is_show = 0 WHERE t_name = 'baseinfo' AND field_name = 'zzdjqk';`)
   // a clerk who may list the persons and nothing more
-  server.sql(`
-    INSERT INTO sys_user (user_id, user_name, nick_name, password, status) VALUES (990400, 'bclerk', '档案员', ${q(bcrypt.hashSync('Passw0rd-1', 10))}, '0');
-    INSERT INTO sys_role (role_id, role_name, role_sort, status) VALUES (990400, '查看员', 6, '0');
-    INSERT INTO sys_user_role (user_id, role_id) VALUES (990400, 990400);`)
-  server.sql(`INSERT INTO sys_role_menu (role_id, menu_id) VALUES ${menuChain(server, PAGE).map((m) => `(990400, ${m})`).join(', ')};`)
+  addRoleUser(server, { id: 990400, name: 'bclerk', nick: '档案员', password: 'Passw0rd-1', role: '查看员', sort: 6, menus: menuChain(server, PAGE) })
   browser = await launchChromium(chromium)
-  const context = await newContext(browser)
-  await rememberServer(context, server)
-  const page = await context.newPage()
-  page.setDefaultTimeout(15000)
-  await signIn(server, page, 'admin', server.adminPassword)
-  await openFromSidebar(server, page, PAGE)
-  await page.locator('.list-panel .el-table__row').first().waitFor()
-  admin = { context, page }
+  admin = await signedIn(browser, server, 'admin', server.adminPassword)
+  await openFromSidebar(server, admin.page, PAGE)
+  await admin.page.locator('.list-panel .el-table__row').first().waitFor()
 })
 
-after(async () => {
-  if (browser) await browser.close()
-  if (server) await server.stop()
-})
+after(() => shutDown(browser, server))
 
 afterEach(checkPageErrors)
 
@@ -249,15 +234,11 @@ test('a resignation shows in the resignation list and the history, and is undone
 
 test('a clerk without the transfer permission gets the refusal and sends no transfer', { timeout: 60000 }, async (t) => {
   if (!ready(t)) return
-  const context = await newContext(browser)
-  await rememberServer(context, server)
-  const page = await context.newPage()
-  page.setDefaultTimeout(15000)
+  const { context, page } = await signedIn(browser, server, 'bclerk', 'Passw0rd-1')
   const sent = []
   page.on('request', (r) => {
     if (/\/api\/rsda\/baseinfo\/(\d+|transfer|batchTransfer)(\?|$)/.test(new URL(r.url()).pathname)) sent.push(r.url())
   })
-  await signIn(server, page, 'bclerk', 'Passw0rd-1')
   await openFromSidebar(server, page, PAGE)
   await tick(page, '甲一')
   const asked = page.waitForRequest((r) => r.url().includes('roleStr=files%3Abaseinfo%3Adiaodong') || r.url().includes('roleStr=files:baseinfo:diaodong'))

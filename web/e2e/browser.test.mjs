@@ -8,26 +8,10 @@ import path from 'node:path'
 import { chromium } from 'playwright-core'
 import bcrypt from 'bcryptjs'
 import {
-  TestServer,
-  missingPrerequisite,
-  artifactsDir,
-  ensureMenus,
-  routeOf,
-  menuChain,
-  writeWorkbook,
-  readWorkbook,
-  fillTemplate,
-  q,
-  aborted,
-  newContext as openContext,
-  checkPageErrors,
-  shot,
-  toast,
-  signIn as signInAs,
-  fillAndSubmit as submitLogin,
-  openFromSidebar as openPage,
-  launchChromium,
-  rememberServer
+  TestServer, missingPrerequisite, artifactsDir, ensureMenus, routeOf, menuChain, writeWorkbook,
+  readWorkbook, fillTemplate, q, aborted, newContext as openContext, checkPageErrors, shot, toast,
+  signIn as signInAs, fillAndSubmit as submitLogin, openFromSidebar as openPage, launchChromium,
+  rememberServer, readyGuard
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -44,13 +28,7 @@ const signIn = (page, username, password) => signInAs(server, page, username, pa
 const fillAndSubmit = (page, username, password, uuid) => submitLogin(server, page, username, password, uuid)
 const openFromSidebar = (page, component) => openPage(server, page, component)
 
-function skipUnlessReady(t) {
-  if (prerequisite) {
-    t.skip(prerequisite)
-    return false
-  }
-  return true
-}
+const skipUnlessReady = readyGuard(prerequisite)
 
 before(async () => {
   if (prerequisite) return

@@ -7,8 +7,8 @@ import path from 'node:path'
 import bcrypt from 'bcryptjs'
 import { chromium } from 'playwright-core'
 import {
-  TestServer, missingPrerequisite, q, newContext, checkPageErrors, aborted, shot, toast, signIn,
-  openFromSidebar, launchChromium, rememberServer, artifactsDir, readWorkbook
+  TestServer, missingPrerequisite, q, checkPageErrors, aborted, shot, toast, openFromSidebar,
+  launchChromium, artifactsDir, readWorkbook, readyGuard, signedIn, shutDown
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -19,10 +19,7 @@ let server
 let browser
 let admin
 
-function ready(t) {
-  if (prerequisite) t.skip(prerequisite)
-  return !prerequisite
-}
+const ready = readyGuard(prerequisite)
 const one = (sql) => server.sql(sql).trim()
 
 before(async () => {
@@ -30,18 +27,10 @@ before(async () => {
   server = new TestServer()
   await server.start()
   browser = await launchChromium(chromium)
-  const context = await newContext(browser)
-  await rememberServer(context, server)
-  const page = await context.newPage()
-  page.setDefaultTimeout(15000)
-  await signIn(server, page, 'admin', server.adminPassword)
-  admin = { context, page }
+  admin = await signedIn(browser, server, 'admin', server.adminPassword)
 })
 
-after(async () => {
-  if (browser) await browser.close()
-  if (server) await server.stop()
-})
+after(() => shutDown(browser, server))
 
 afterEach(checkPageErrors)
 

@@ -4,11 +4,11 @@
 import { test, before, after, afterEach } from 'node:test'
 import assert from 'node:assert/strict'
 import path from 'node:path'
-import bcrypt from 'bcryptjs'
 import { chromium } from 'playwright-core'
 import {
-  TestServer, missingPrerequisite, q, newContext, checkPageErrors, aborted, shot, toast, signIn,
-  openFromSidebar, launchChromium, rememberServer, artifactsDir, menuChain, readWorkbook, routeOf
+  TestServer, missingPrerequisite, q, checkPageErrors, aborted, shot, toast, signIn, openFromSidebar,
+  launchChromium, artifactsDir, menuChain, readWorkbook, routeOf, readyGuard, signedIn, shutDown,
+  addRoleUser
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -16,10 +16,7 @@ let server
 let browser
 let admin
 
-function ready(t) {
-  if (prerequisite) t.skip(prerequisite)
-  return !prerequisite
-}
+const ready = readyGuard(prerequisite)
 const one = (sql) => server.sql(sql).trim()
 
 // Today in the server's zone, and calendar arithmetic on "YYYY-MM-DD" texts.
@@ -62,28 +59,12 @@ before(async () => {
     .map((i) => `('新增角色${i}', 1, 'tester', ${q(`${TODAY} 08:0${i}:00`)})`)
     .join(', ')};`)
   // a clerk who may open the personnel page and nothing more (no operation log)
-  server.sql(`
-    INSERT INTO sys_user (user_id, user_name, nick_name, password, status) VALUES (990500, 'dclerk', '文员', ${q(bcrypt.hashSync('Passw0rd-1', 10))}, '0');
-    INSERT INTO sys_role (role_id, role_name, role_sort, status) VALUES (990500, '文员', 7, '0');
-    INSERT INTO sys_user_role (user_id, role_id) VALUES (990500, 990500);`)
-  server.sql(`INSERT INTO sys_role_menu (role_id, menu_id) VALUES ${menuChain(server, 'files/baseinfo/index').map((m) => `(990500, ${m})`).join(', ')};`)
+  addRoleUser(server, { id: 990500, name: 'dclerk', nick: '文员', password: 'Passw0rd-1', role: '文员', sort: 7, menus: menuChain(server, 'files/baseinfo/index') })
   browser = await launchChromium(chromium)
-  admin = await signInFresh('admin', server.adminPassword)
+  admin = await signedIn(browser, server, 'admin', server.adminPassword)
 })
 
-async function signInFresh(username, password) {
-  const context = await newContext(browser)
-  await rememberServer(context, server)
-  const page = await context.newPage()
-  page.setDefaultTimeout(15000)
-  await signIn(server, page, username, password)
-  return { context, page }
-}
-
-after(async () => {
-  if (browser) await browser.close()
-  if (server) await server.stop()
-})
+after(() => shutDown(browser, server))
 
 afterEach(checkPageErrors)
 
@@ -201,7 +182,7 @@ test('an operation log one row over its limit warns once per sign-in', { timeout
   if (!ready(t)) return
   const count = Number(one('SELECT COUNT(*) FROM sys_oper_log;'))
   server.sql(`UPDATE baseset SET is_reminder_loginfo = 0, is_reminder_operinfo = 1, oper_number = ${count} WHERE id = 1;`)
-  const { context, page } = await signInFresh('admin', server.adminPassword)
+  const { context, page } = await signedIn(browser, server, 'admin', server.adminPassword)
   try {
     await dashboardLoaded(page)
     await page.waitForTimeout(1000)
@@ -235,7 +216,7 @@ test('an operation log one row over its limit warns once per sign-in', { timeout
 
 test('a clerk without the operation log sees the dashboard without a toast', { timeout: 60000 }, async (t) => {
   if (!ready(t)) return
-  const { context, page } = await signInFresh('dclerk', 'Passw0rd-1')
+  const { context, page } = await signedIn(browser, server, 'dclerk', 'Passw0rd-1')
   try {
     await dashboardLoaded(page)
     await page.locator('.operation-card', { hasText: '暂无动态' }).waitFor()

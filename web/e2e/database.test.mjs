@@ -7,8 +7,8 @@ import fs from 'node:fs'
 import path from 'node:path'
 import { chromium } from 'playwright-core'
 import {
-  TestServer, missingPrerequisite, newContext, checkPageErrors, shot, toast, signIn,
-  openFromSidebar, launchChromium, rememberServer, artifactsDir
+  TestServer, missingPrerequisite, checkPageErrors, shot, toast, openFromSidebar, launchChromium,
+  artifactsDir, readyGuard, signedIn, shutDown
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -19,10 +19,7 @@ let server
 let browser
 let page
 
-function ready(t) {
-  if (prerequisite) t.skip(prerequisite)
-  return !prerequisite
-}
+const ready = readyGuard(prerequisite)
 const one = (sql) => server.sql(sql).trim()
 const backupDir = () => path.join(server.dir, 'upFiles', 'backup')
 const backupFiles = () => (fs.existsSync(backupDir()) ? fs.readdirSync(backupDir()).filter((f) => f.endsWith('.sql')) : [])
@@ -40,17 +37,10 @@ before(async () => {
   fs.symlinkSync('/usr/bin/mariadb', path.join(server.dir, 'MySql', 'bin', 'mysql'))
   server.sql(`INSERT INTO baseinfo (bid, name, sex, department) VALUES ('9101', '备份前', '男', '测试部');`)
   browser = await launchChromium(chromium)
-  const context = await newContext(browser)
-  await rememberServer(context, server)
-  page = await context.newPage()
-  page.setDefaultTimeout(15000)
-  await signIn(server, page, 'admin', server.adminPassword)
+  page = (await signedIn(browser, server, 'admin', server.adminPassword)).page
 })
 
-after(async () => {
-  if (browser) await browser.close()
-  if (server) await server.stop()
-})
+after(() => shutDown(browser, server))
 
 afterEach(checkPageErrors)
 

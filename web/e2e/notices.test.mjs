@@ -4,11 +4,10 @@
 import { test, before, after, afterEach } from 'node:test'
 import assert from 'node:assert/strict'
 import path from 'node:path'
-import bcrypt from 'bcryptjs'
 import { chromium } from 'playwright-core'
 import {
-  TestServer, missingPrerequisite, q, newContext, checkPageErrors, shot, toast, signIn, openFromSidebar,
-  launchChromium, rememberServer, menuChain, routeOf, artifactsDir, readWorkbook
+  TestServer, missingPrerequisite, q, checkPageErrors, shot, toast, openFromSidebar, launchChromium,
+  menuChain, routeOf, artifactsDir, readWorkbook, readyGuard, signedIn, shutDown, addRoleUser
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -23,39 +22,20 @@ let browser
 let admin
 let clerk
 
-function ready(t) {
-  if (prerequisite) t.skip(prerequisite)
-  return !prerequisite
-}
+const ready = readyGuard(prerequisite)
 const one = (sql) => server.sql(sql).trim()
-
-async function signedIn(name, password) {
-  const context = await newContext(browser)
-  await rememberServer(context, server)
-  const page = await context.newPage()
-  page.setDefaultTimeout(15000)
-  await signIn(server, page, name, password)
-  return { context, page }
-}
 
 before(async () => {
   if (prerequisite) return
   server = new TestServer()
   await server.start()
   // a clerk who may read the own inbox and nothing more
-  server.sql(`
-    INSERT INTO sys_user (user_id, user_name, nick_name, password, status) VALUES (${CLERK.id}, ${q(CLERK.name)}, '档案员', ${q(bcrypt.hashSync(CLERK.password, 10))}, '0');
-    INSERT INTO sys_role (role_id, role_name, role_sort, status) VALUES (${CLERK.id}, '收信员', 7, '0');
-    INSERT INTO sys_user_role (user_id, role_id) VALUES (${CLERK.id}, ${CLERK.id});`)
-  server.sql(`INSERT INTO sys_role_menu (role_id, menu_id) VALUES ${menuChain(server, INBOX).map((m) => `(${CLERK.id}, ${m})`).join(', ')};`)
+  addRoleUser(server, { ...CLERK, nick: '档案员', role: '收信员', sort: 7, menus: menuChain(server, INBOX) })
   browser = await launchChromium(chromium)
-  admin = await signedIn('admin', server.adminPassword)
+  admin = await signedIn(browser, server, 'admin', server.adminPassword)
 })
 
-after(async () => {
-  if (browser) await browser.close()
-  if (server) await server.stop()
-})
+after(() => shutDown(browser, server))
 
 afterEach(checkPageErrors)
 
@@ -100,7 +80,7 @@ test('a notice released to the clerk is counted on the bell and read as text in 
   await shot(page, 'notices-detail')
   await page.locator('.notice-detail').getByRole('button', { name: '关 闭' }).click()
 
-  clerk = await signedIn(CLERK.name, CLERK.password)
+  clerk = await signedIn(browser, server, CLERK.name, CLERK.password)
   const cp = clerk.page
   await badge(cp).filter({ hasText: /^1$/ }).waitFor()
   await shot(cp, 'notices-clerk-badge')

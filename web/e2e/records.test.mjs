@@ -5,11 +5,11 @@ import { test, before, after, afterEach } from 'node:test'
 import assert from 'node:assert/strict'
 import fs from 'node:fs'
 import path from 'node:path'
-import bcrypt from 'bcryptjs'
 import { chromium } from 'playwright-core'
 import {
-  TestServer, missingPrerequisite, q, newContext, checkPageErrors, aborted, shot, toast, signIn,
-  openFromSidebar, launchChromium, rememberServer, artifactsDir, menuChain, readWorkbook, writeWorkbook
+  TestServer, missingPrerequisite, checkPageErrors, aborted, shot, toast, openFromSidebar,
+  launchChromium, artifactsDir, menuChain, readWorkbook, writeWorkbook, readyGuard, signedIn, shutDown,
+  addRoleUser
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -20,10 +20,7 @@ let server
 let browser
 let admin
 
-function ready(t) {
-  if (prerequisite) t.skip(prerequisite)
-  return !prerequisite
-}
+const ready = readyGuard(prerequisite)
 
 const one = (sql) => server.sql(sql).trim()
 // A 1 x 1 PNG picture.
@@ -39,24 +36,12 @@ before(async () => {
   // a clerk who may list and edit leave records, and nothing more
   const leaveMenus = menuChain(server, LEAVE)
   const editMenu = one(`SELECT menu_id FROM sys_menu WHERE perms = 'files:leave:edit';`)
-  server.sql(`
-    INSERT INTO sys_user (user_id, user_name, nick_name, password, status) VALUES (990500, 'lclerk', '考勤员', ${q(bcrypt.hashSync('Passw0rd-1', 10))}, '0');
-    INSERT INTO sys_role (role_id, role_name, role_sort, status) VALUES (990500, '考勤员', 7, '0');
-    INSERT INTO sys_user_role (user_id, role_id) VALUES (990500, 990500);
-    INSERT INTO sys_role_menu (role_id, menu_id) VALUES ${[...leaveMenus, editMenu].map((m) => `(990500, ${m})`).join(', ')};`)
+  addRoleUser(server, { id: 990500, name: 'lclerk', nick: '考勤员', password: 'Passw0rd-1', role: '考勤员', sort: 7, menus: [...leaveMenus, editMenu] })
   browser = await launchChromium(chromium)
-  const context = await newContext(browser)
-  await rememberServer(context, server)
-  const page = await context.newPage()
-  page.setDefaultTimeout(15000)
-  await signIn(server, page, 'admin', server.adminPassword)
-  admin = { context, page }
+  admin = await signedIn(browser, server, 'admin', server.adminPassword)
 })
 
-after(async () => {
-  if (browser) await browser.close()
-  if (server) await server.stop()
-})
+after(() => shutDown(browser, server))
 
 afterEach(checkPageErrors)
 
@@ -328,13 +313,9 @@ test('certificate: added with a review row; a review with its date and a new end
 test('a clerk who may edit leave but not add it: the add is refused before the dialog, an edit saves', { timeout: 60000 }, async (t) => {
   if (!ready(t)) return
   server.sql(`INSERT INTO leave_manage (bid, leave_type, leave_start_date, leave_end_date, leave_reason) VALUES ('7001', '调休', '2026-06-01', '2026-06-02', '家事');`)
-  const context = await newContext(browser)
-  await rememberServer(context, server)
-  const page = await context.newPage()
-  page.setDefaultTimeout(15000)
+  const { context, page } = await signedIn(browser, server, 'lclerk', 'Passw0rd-1')
   const adds = []
   page.on('request', (r) => r.url().includes('/api/rsda/leave/addLeave') && adds.push(r.url()))
-  await signIn(server, page, 'lclerk', 'Passw0rd-1')
   await openPage(page, LEAVE)
   await rowOf(page, '调休').waitFor()
   const asked = page.waitForRequest((r) => decodeURIComponent(r.url()).includes('roleStr=files:leave:add'))

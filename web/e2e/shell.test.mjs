@@ -6,20 +6,9 @@ import assert from 'node:assert/strict'
 import bcrypt from 'bcryptjs'
 import { chromium } from 'playwright-core'
 import {
-  TestServer,
-  missingPrerequisite,
-  ensureMenus,
-  routeOf,
-  q,
-  newContext,
-  expectPageErrors,
-  checkPageErrors,
-  shot,
-  toast,
-  signIn,
-  openFromSidebar,
-  launchChromium,
-  rememberServer
+  TestServer, missingPrerequisite, ensureMenus, routeOf, q, newContext, expectPageErrors,
+  checkPageErrors, shot, toast, openFromSidebar, launchChromium, rememberServer, readyGuard,
+  signedIn, shutDown
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -29,10 +18,7 @@ let server
 let browser
 let admin // { context, page }
 
-function ready(t) {
-  if (prerequisite) t.skip(prerequisite)
-  return !prerequisite
-}
+const ready = readyGuard(prerequisite)
 
 // A context that already knows the server's address, as after the connection dialog.
 async function connectedContext(options) {
@@ -53,17 +39,10 @@ before(async () => {
   ).join(', ')
   server.sql(`INSERT INTO sys_user (user_id, user_name, nick_name, password, status, phonenumber) VALUES ${values};`)
   browser = await launchChromium(chromium)
-  const context = await connectedContext()
-  const page = await context.newPage()
-  page.setDefaultTimeout(15000)
-  await signIn(server, page, 'admin', server.adminPassword)
-  admin = { context, page }
+  admin = await signedIn(browser, server, 'admin', server.adminPassword)
 })
 
-after(async () => {
-  if (browser) await browser.close()
-  if (server) await server.stop()
-})
+after(() => shutDown(browser, server))
 
 afterEach(checkPageErrors)
 

@@ -454,3 +454,41 @@ export async function rememberServer(context, server, { always = false } = {}) {
     { origin: server.origin, always }
   )
 }
+
+// ---- a test file's frame ----
+
+// The guard every test starts with: skips the test where `prerequisite` (what
+// missingPrerequisite() answered) names something missing; true when the test may run.
+export function readyGuard(prerequisite) {
+  return (t) => {
+    if (prerequisite) t.skip(prerequisite)
+    return !prerequisite
+  }
+}
+
+// A session of its own signed in as `username`: a new context (see newContext) that knows the
+// server, and its page with the tests' 15 s timeout. Answers { context, page }.
+export async function signedIn(browser, server, username, password, options) {
+  const context = await newContext(browser, options)
+  await rememberServer(context, server)
+  const page = await context.newPage()
+  page.setDefaultTimeout(15000)
+  await signIn(server, page, username, password)
+  return { context, page }
+}
+
+// A file's `after`: the browser closed, then the server stopped (either may not have started).
+export async function shutDown(browser, server) {
+  if (browser) await browser.close()
+  if (server) await server.stop()
+}
+
+// A user with a role of its own (role id = user id) that reaches the menus `menus` (ids) and
+// nothing more.
+export function addRoleUser(server, { id, name, nick, password, role, sort, menus }) {
+  server.sql(`
+    INSERT INTO sys_user (user_id, user_name, nick_name, password, status) VALUES (${id}, ${q(name)}, ${q(nick)}, ${q(bcrypt.hashSync(password, 10))}, '0');
+    INSERT INTO sys_role (role_id, role_name, role_sort, status) VALUES (${id}, ${q(role)}, ${sort}, '0');
+    INSERT INTO sys_user_role (user_id, role_id) VALUES (${id}, ${id});`)
+  if (menus.length) server.sql(`INSERT INTO sys_role_menu (role_id, menu_id) VALUES ${menus.map((m) => `(${id}, ${m})`).join(', ')};`)
+}

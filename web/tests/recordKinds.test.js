@@ -21,9 +21,10 @@ import { occupationInjuryApi } from '@/api/rsda/occupationInjury'
 import { partyFeeApi } from '@/api/rsda/partyFee'
 import { certificateApi } from '@/api/rsda/certificate'
 import { importUploadUrl } from '@/components/ImportDialog/rules'
-import { blankQuery, saveBody, pictureChanges } from '@/components/RecordKindPage/kind'
+import { blankQuery, searchSpec, saveBody, pictureChanges } from '@/components/RecordKindPage/kind'
 import RecordFormDialog from '@/components/RecordKindPage/RecordFormDialog.vue'
 import RecordSearchDialog from '@/components/RecordKindPage/RecordSearchDialog.vue'
+import SearchDialog from '@/components/SearchDialog/index.vue'
 import { leaveKind } from '@/views/files/leave/leaveKind'
 import { occupationInjuryKind } from '@/views/files/occupationInjury/occupationInjuryKind'
 import { partyFeeKind, AMOUNT_PATTERN } from '@/views/files/partyFee/partyFeeKind'
@@ -156,23 +157,24 @@ describe('filters and bodies', () => {
 })
 
 describe('the search dialog', () => {
-  const EL = ['el-dialog', 'el-form', 'el-row', 'el-col', 'el-form-item', 'el-input', 'el-date-picker', 'el-select', 'el-option', 'el-radio-group', 'el-radio', 'el-button']
+  const EL = ['el-dialog', 'el-form', 'el-row', 'el-col', 'el-form-item', 'el-input', 'el-input-number', 'el-date-picker', 'el-select', 'el-option', 'el-radio-group', 'el-radio', 'el-button']
   const light = { global: { stubs: Object.fromEntries(EL.map((n) => [n, true])) } }
 
   it('hands back every filter, a date range under its two keys, and starts again from the page\'s filters', async () => {
     const w = mount(RecordSearchDialog, { props: { kind: partyFeeKind }, ...light })
-    const vm = w.vm.$.setupState
+    const vm = w.findComponent(SearchDialog).vm.$.setupState
+    const rangeOf = (field) => searchSpec(partyFeeKind).fields.find((f) => f.title === field)
     w.vm.open({ bid: '7', paymentDateBegin: '2026-03-01', paymentDateEnd: '2026-03-31' })
-    expect(vm.ranges.paymentDate).toEqual(['2026-03-01', '2026-03-31'])
-    vm.ranges.feeStartDate = ['2026-01-01', '2026-01-31']
-    vm.ranges.paymentDate = []
-    vm.draft.amountPaidBegin = '10'
-    vm.draft.seachModle = '0'
+    expect([vm.form.paymentDateBegin, vm.form.paymentDateEnd]).toEqual(['2026-03-01', '2026-03-31'])
+    vm.setRange(rangeOf('feeStartDate'), ['2026-01-01', '2026-01-31'])
+    vm.setRange(rangeOf('paymentDate'), null)
+    vm.form.amountPaidBegin = 10
+    vm.form.seachModle = '0'
     vm.search()
     const out = w.emitted('search')[0][0]
     expect(out).toMatchObject({
       bid: '7', seachModle: '0', feeStartDateBegin: '2026-01-01', feeStartDateDateEnd: '2026-01-31',
-      paymentDateBegin: '', paymentDateEnd: '', amountPaidBegin: '10', amountPaidEnd: ''
+      paymentDateBegin: '', paymentDateEnd: '', amountPaidBegin: 10, amountPaidEnd: null
     })
     expect('feeStartDateEnd' in out).toBe(false)
   })

@@ -55,6 +55,19 @@ export function filterKeys(f) {
   return [f.field]
 }
 
+// The kind's filters as the descriptor of the shared search dialog (components/SearchDialog):
+// a range labelled by its field's column title, `seachModle` "1" substring, "0" exact.
+export function searchSpec(kind) {
+  return {
+    title: kind.title + '查询',
+    mode: { key: 'seachModle', fuzzy: '1', exact: '0' },
+    fields: kind.search.map((f) => {
+      if (f.type === 'date' || f.type === 'number') return { keys: filterKeys(f), label: f.label, title: f.field, [f.type]: true }
+      return f.type === 'select' ? { key: f.field, label: f.label, options: f.options } : { key: f.field, label: f.label }
+    })
+  }
+}
+
 // The list query's filters with their blank values (substring matching).
 export function blankQuery(kind) {
   const q = { seachModle: '1' }

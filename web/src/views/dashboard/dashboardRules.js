@@ -1,6 +1,7 @@
 // The dashboard's rules, free of the page: the figures' trends, the reminder texts and their
 // urgency, the reminder window entry, the reminder range, the routes the shortcuts and links
 // open, the latest operations and the log warnings.
+import { parseTime } from '@/utils'
 
 // ---- figures --------------------------------------------------------------------------------
 
@@ -58,8 +59,7 @@ export function clampWindow(entry, fallback) {
   return { days: whole, message: '' }
 }
 
-const two = (n) => String(n).padStart(2, '0')
-export const monthDay = (d) => `${two(d.getMonth() + 1)}-${two(d.getDate())}`
+export const monthDay = (d) => parseTime(d, '{m}-{d}')
 
 // The range of a detail list: today and today plus the window, as "MM-DD" (a range over the
 // year's end goes out as it is: "12-30" to "01-05"). A window of a whole year would end on
@@ -159,14 +159,14 @@ export const WEEKDAYS = ['星期日', '星期一', '星期二', '星期三', '�
 
 // The date block: "22", "2026.12 星期二".
 export function dateBlock(d) {
-  return { day: two(d.getDate()), line: `${d.getFullYear()}.${two(d.getMonth() + 1)} ${WEEKDAYS[d.getDay()]}` }
+  return { day: parseTime(d, '{d}'), line: `${parseTime(d, '{y}.{m}')} ${WEEKDAYS[d.getDay()]}` }
 }
 
 // The clock greeting: "上午 09:05:03 ，祝您工作愉快！".
 export function clockGreeting(d) {
   const h = d.getHours()
   const part = h >= 5 && h < 12 ? '上午' : h >= 12 && h < 14 ? '中午' : h >= 14 && h < 19 ? '下午' : '晚上'
-  return `${part} ${two(h)}:${two(d.getMinutes())}:${two(d.getSeconds())} ，祝您工作愉快！`
+  return `${part} ${parseTime(d, '{h}:{i}:{s}')} ，祝您工作愉快！`
 }
 
 export function weatherGreeting(w) {

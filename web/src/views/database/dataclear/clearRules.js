@@ -1,4 +1,5 @@
 // The data clearing page's groups and rules.
+import { parseTime } from '@/utils'
 
 // Groups of the clearing by kind, as the page lays them out; `key` is the request's flag.
 export const CLEAR_SECTIONS = [
@@ -119,10 +120,7 @@ export function dateRangeRefusal(startDate, endDate) {
   return ''
 }
 
-function dayText(d) {
-  const pad = (n) => String(n).padStart(2, '0')
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`
-}
+const dayText = (d) => parseTime(d, '{y}-{m}-{d}')
 
 // The range the page starts with: 30 days back up to today, in the machine's own days.
 export function lastThirtyDays(today = new Date()) {
