@@ -65,10 +65,10 @@ export function terminationFilingRefusal(contract, existing) {
   return ''
 }
 
-const DECISION_VERB = { approve: '审批', reject: '驳回' }
+const DECISION_VERB = { edit: '修改', approve: '审批', reject: '拒绝' }
 
 // Whether the stored application (the getLaborsTermination answer, keys as stored) may get
-// `decision` ("approve" or "reject"): '' when it may, else the reason.
+// `decision` ("edit", "approve" or "reject"): '' when it may, else the reason.
 export function decisionRefusal(application, decision) {
   if (!application) return '该合同没有终止申请'
   const actions = terminationActions({ status: application.Status })

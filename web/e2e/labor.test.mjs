@@ -1,0 +1,169 @@
+// The contract page in Chromium against the real server: a contract's attachment removed in the
+// dialog, a renewal filed and passed (the successor contract), and a batch approval of
+// terminations where one was decided meanwhile.
+import { test, before, after, afterEach } from 'node:test'
+import assert from 'node:assert/strict'
+import { chromium } from 'playwright-core'
+import {
+  TestServer, missingPrerequisite, q, newContext, checkPageErrors, aborted, shot, toast, signIn,
+  openFromSidebar, launchChromium, rememberServer
+} from './support.mjs'
+
+const prerequisite = missingPrerequisite()
+const PAGE = 'files/labor/index'
+let server
+let browser
+let admin
+
+function ready(t) {
+  if (prerequisite) t.skip(prerequisite)
+  return !prerequisite
+}
+
+const one = (sql) => server.sql(sql).trim()
+
+function insertContract(id, bid, number, { status = '履行中', expiry = '2027-03-31', salary = 5000 } = {}) {
+  server.sql(`INSERT INTO contracts (id, bid, contract_number, contract_type, sign_date, effective_date, expiry_date, salary, special_terms, status)
+    VALUES (${id}, ${q(bid)}, ${q(number)}, '固定期限', '2024-03-20', '2024-04-01', ${q(expiry)}, ${salary}, '', ${q(status)});`)
+}
+
+before(async () => {
+  if (prerequisite) return
+  server = new TestServer()
+  await server.start()
+  server.sql(`INSERT INTO baseinfo (bid, name, sex, department) VALUES
+    ('7001', '合同甲', '男', '测试部'), ('7002', '续签乙', '女', '测试部'),
+    ('7003', '终止丙', '男', '测试部'), ('7004', '终止丁', '女', '测试部'), ('7005', '终止戊', '男', '测试部');`)
+  insertContract(801, '7001', 'HT-A1')
+  insertContract(802, '7002', 'HT-R1', { expiry: '2027-01-15', salary: 6000 })
+  insertContract(803, '7003', 'HT-T1')
+  insertContract(804, '7004', 'HT-T2')
+  insertContract(805, '7005', 'HT-T3')
+  for (const id of [803, 804, 805]) {
+    server.sql(`INSERT INTO contract_terminations (contract_id, termination_type, reason, application_date, termination_date, status, remarks)
+      VALUES (${id}, '协商解除', '个人原因', '2026-12-01', '2027-01-01', '待审批', '');`)
+  }
+  browser = await launchChromium(chromium)
+  const context = await newContext(browser)
+  await rememberServer(context, server)
+  const page = await context.newPage()
+  page.setDefaultTimeout(15000)
+  await signIn(server, page, 'admin', server.adminPassword)
+  await openFromSidebar(server, page, PAGE)
+  admin = { context, page }
+})
+
+after(async () => {
+  if (browser) await browser.close()
+  if (server) await server.stop()
+})
+
+afterEach(checkPageErrors)
+
+const pane = (page, name) => page.locator(`.el-tab-pane#pane-${name}`)
+const rowIn = (scope, text) => scope.locator('.el-table__body-wrapper .el-table__row', { hasText: text }).first()
+
+async function openTab(page, label, name) {
+  await page.locator('.el-tabs__item', { hasText: label }).click()
+  await pane(page, name).locator('.el-table__body-wrapper .el-table__row').first().waitFor()
+  return pane(page, name)
+}
+
+async function pickDate(dialog, label, value) {
+  const input = dialog.locator('.el-form-item', { hasText: label }).locator('input')
+  await input.fill(value)
+  await input.press('Enter')
+}
+
+async function choose(page, dialog, label, option) {
+  await dialog.locator('.el-form-item', { hasText: label }).locator('.el-select').click()
+  await page.locator('.el-select-dropdown__item:visible', { hasText: new RegExp(`^${option}$`) }).click()
+}
+
+test('a renewal filed and passed: the successor is in force, the old contract renewed and closed to renewal', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  const list = await openTab(page, '合同续签', 'renewal')
+  let row = rowIn(list, 'HT-R1')
+  await row.getByRole('button', { name: '申请' }).click()
+  const asked = page.waitForRequest((r) => r.url().includes('/api/rsda/labor/getLaborsRenewal?laborsId=802'))
+  let dialog = page.locator('.el-dialog', { hasText: '合同续签申请' })
+  await asked
+  await dialog.waitFor()
+  assert.equal(await dialog.locator('.el-form-item', { hasText: '新起始日期' }).locator('input').inputValue(), '2027-01-16')
+  await pickDate(dialog, '新结束日期', '2030-01-15')
+  await dialog.locator('.el-form-item', { hasText: '续签意见' }).locator('textarea').fill('表现良好')
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await toast(page, '新增成功').waitFor()
+  assert.equal(one(`SELECT CONCAT(start_date, '|', end_date, '|', new_salary, '|', result) FROM contract_renewals WHERE contract_id = 802;`), '2027-01-16|2030-01-15|6000.00|待审核')
+  await row.locator('.el-tag', { hasText: '待审核' }).waitFor()
+  assert.equal(await row.getByRole('button', { name: '申请' }).count(), 0)
+
+  await row.getByRole('button', { name: '审核' }).click()
+  dialog = page.locator('.el-dialog', { hasText: '审核续签申请' })
+  await dialog.waitFor()
+  await choose(page, dialog, '续签结果', '通过')
+  await dialog.locator('.el-form-item', { hasText: '新合同编号' }).locator('input').fill('HT-R1-2')
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await toast(page, '审核成功').waitFor()
+  assert.equal(one(`SELECT status FROM contracts WHERE id = 802;`), '已续签')
+  assert.equal(
+    one(`SELECT CONCAT(bid, '|', effective_date, '|', expiry_date, '|', salary, '|', status) FROM contracts WHERE contract_number = 'HT-R1-2';`),
+    '7002|2027-01-16|2030-01-15|6000.00|履行中'
+  )
+
+  // both contracts are listed: the old one renewed, with no action left; the successor in force
+  row = rowIn(list, 'HT-R1')
+  await list.locator('.el-table__body-wrapper .el-table__row', { hasText: 'HT-R1-2' }).first().waitFor()
+  const old = list.locator('.el-table__body-wrapper .el-table__row').filter({ hasText: /HT-R1(?!-2)/ }).filter({ hasText: '已续签' })
+  await old.waitFor()
+  assert.match(await old.innerText(), /通过/)
+  assert.equal(await old.getByRole('button', { name: /申请|修改|审核/ }).count(), 0)
+  const successor = rowIn(list, 'HT-R1-2')
+  assert.match(await successor.innerText(), /履行中/)
+  await shot(page, 'labor-renewal-passed')
+})
+
+test('a batch approval of three where one was approved meanwhile names that one and approves the others', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  const list = await openTab(page, '合同终止', 'termination')
+  for (const n of ['HT-T1', 'HT-T2', 'HT-T3']) {
+    const row = rowIn(list, n)
+    await row.locator('.el-tag', { hasText: '待审批' }).waitFor()
+    await row.locator('.el-checkbox').first().click()
+  }
+  // someone else decides HT-T2 while the page still shows it pending
+  server.sql(`UPDATE contract_terminations SET status = '已批准', approved_by = '他人', approved_date = '2026-12-20' WHERE contract_id = 804;
+    UPDATE contracts SET status = '已终止' WHERE id = 804;`)
+
+  await list.getByRole('button', { name: '批量审批' }).click()
+  const dialog = page.locator('.el-dialog', { hasText: '批量审批终止申请' })
+  await dialog.waitFor()
+  await dialog.locator('.el-form-item', { hasText: '审批人' }).locator('input').fill('人事经理')
+  const approvals = []
+  page.on('request', (r) => r.url().endsWith('/api/rsda/labor/approveLaborsTermination') && approvals.push(r.postDataJSON().contractId))
+  await dialog.getByRole('button', { name: '批 准' }).click()
+  const report = page.locator('.el-message-box', { hasText: '审批结果' })
+  await report.waitFor()
+  const text = await report.innerText()
+  assert.match(text, /成功 2 条，失败 1 条/)
+  assert.match(text, /HT-T2（终止丁）：.*已批准/)
+  assert.doesNotMatch(text, /HT-T1|HT-T3/)
+  assert.equal(await toast(page, '审批成功').count(), 0)
+  await shot(page, 'labor-termination-batch-report')
+  await report.getByRole('button').last().click()
+  assert.deepEqual(approvals.sort(), [803, 805])
+
+  assert.equal(one(`SELECT GROUP_CONCAT(CONCAT(contract_id, ':', status, ':', approved_by) ORDER BY contract_id) FROM contract_terminations;`),
+    '803:已批准:人事经理,804:已批准:他人,805:已批准:人事经理')
+  assert.equal(one(`SELECT GROUP_CONCAT(status ORDER BY id) FROM contracts WHERE id IN (803, 804, 805);`), '已终止,已终止,已终止')
+  // the list was reloaded: no row offers a decision any more
+  await rowIn(list, 'HT-T1').locator('.el-tag', { hasText: '已批准' }).waitFor()
+  assert.equal(await list.locator('.el-table__body-wrapper').getByRole('button', { name: /批准|拒绝/ }).count(), 0)
+})
+
+test('no request left the loopback address', (t) => {
+  if (!ready(t)) return
+  assert.deepEqual(aborted, [])
+})
