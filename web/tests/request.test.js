@@ -260,3 +260,47 @@ describe('downloads', () => {
     expect(ui.saveAs).toHaveBeenCalledTimes(1)
   })
 })
+
+describe('downloads of stored files', () => {
+  it('sends GET with the parameters in the address, under baseUrl and with the token', async () => {
+    setToken('tok.en')
+    reply = () => new Blob(['-- dump'], { type: 'application/octet-stream' })
+    const saved = await download(
+      '/api/common/download',
+      { filename: '/upFiles/backup/2025-03-07_093015.sql' },
+      '2025-03-07_093015.sql',
+      { method: 'get' }
+    )
+    expect(saved).toBe(true)
+    expect(calls[0].method).toBe('get')
+    expect(calls[0].url).toBe(
+      'http://10.0.0.5:8080/api/common/download?filename=%2FupFiles%2Fbackup%2F2025-03-07_093015.sql'
+    )
+    expect(calls[0].data).toBeUndefined()
+    expect(calls[0].headers.Authorization).toBe('Bearer tok.en')
+    expect(ui.saveAs).toHaveBeenCalledWith(expect.any(Blob), '2025-03-07_093015.sql')
+    expect(ui.loadingClose).toHaveBeenCalledTimes(1)
+  })
+
+  it.each([
+    ['a JSON refusal', () => new Blob([JSON.stringify({ code: 500, msg: '文件不存在' })], { type: 'application/json' }), '文件不存在'],
+    ['a transport failure', () => new AxiosError('Network Error', 'ERR_NETWORK'), '下载文件出现错误，请联系管理员！']
+  ])('%s saves nothing, shows its message and closes the overlay', async (_, answer, text) => {
+    reply = answer
+    const saved = await download('/api/common/download', { filename: '/upFiles/backup/x.sql' }, 'x.sql', { method: 'get' })
+    expect(saved).toBe(false)
+    expect(ui.saveAs).not.toHaveBeenCalled()
+    expect(ui.message.error).toHaveBeenCalledWith(text)
+    expect(ui.loadingClose).toHaveBeenCalledTimes(1)
+  })
+
+  it('is not held back by the duplicate guard: the same file twice goes out twice', async () => {
+    vi.spyOn(Date, 'now').mockReturnValue(42)
+    reply = () => new Blob(['x'], { type: 'application/octet-stream' })
+    const params = { filename: '/upFiles/backup/x.sql' }
+    await download('/api/common/download', params, 'x.sql', { method: 'get' })
+    await download('/api/common/download', params, 'x.sql', { method: 'get' })
+    expect(calls).toHaveLength(2)
+    expect(ui.saveAs).toHaveBeenCalledTimes(2)
+  })
+})

@@ -120,44 +120,51 @@ service.interceptors.response.use(
   }
 )
 
-// Shared download of exports and templates: POST the form-encoded parameters, save a file
-// reply under `filename`, show the envelope's message otherwise.
+// Shared download of exports, templates and stored files. Exports POST the form-encoded
+// parameters; `{ method: 'get' }` sends them in the address instead (`/common/download`). A file
+// reply is saved under `filename`, the envelope's message shown otherwise. Resolves true when a
+// file was saved.
 let downloadLoading
-export function download(url, params, filename, config) {
+export function download(url, params, filename, config = {}) {
+  const { method = 'post', ...options } = config
   downloadLoading = ElLoading.service({
     text: '正在下载数据，请稍候',
     background: 'rgba(0, 0, 0, 0.7)'
   })
-  return service
-    .post(url, params, {
-      transformRequest: [(p) => tansParams(p)],
-      headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
-      responseType: 'blob',
-      ...config
-    })
+  const sent =
+    String(method).toLowerCase() === 'get'
+      ? service.get(url, { params, responseType: 'blob', ...options })
+      : service.post(url, params, {
+          transformRequest: [(p) => tansParams(p)],
+          headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+          responseType: 'blob',
+          ...options
+        })
+  return sent
     .then(async (data) => {
       if (isBlobFile(data)) {
         saveAs(new Blob([data]), filename)
         setTimeout(() => {
           ElMessage.success('文件下载已启动，请稍后在文件保存记录中查看')
         }, 1000)
-      } else {
-        const text = await data.text()
-        let body = {}
-        try {
-          body = JSON.parse(text)
-        } catch {
-          body = {}
-        }
-        const code = replyCode(body)
-        ElMessage.error(errorCode[code] || body.msg || errorCode.default)
+        return true
       }
-      downloadLoading.close()
+      const text = await data.text()
+      let body = {}
+      try {
+        body = JSON.parse(text)
+      } catch {
+        body = {}
+      }
+      const code = replyCode(body)
+      ElMessage.error(errorCode[code] || body.msg || errorCode.default)
+      return false
     })
     .catch(() => {
       ElMessage.error('下载文件出现错误，请联系管理员！')
-      downloadLoading.close()
+      return false
     })
+    .finally(() => downloadLoading.close())
 }
 
 // A reply whose content type is JSON is the envelope of a refusal, not the file.
