@@ -3,10 +3,12 @@
 // terminations where one was decided meanwhile.
 import { test, before, after, afterEach } from 'node:test'
 import assert from 'node:assert/strict'
+import fs from 'node:fs'
+import path from 'node:path'
 import { chromium } from 'playwright-core'
 import {
   TestServer, missingPrerequisite, q, newContext, checkPageErrors, aborted, shot, toast, signIn,
-  openFromSidebar, launchChromium, rememberServer
+  openFromSidebar, launchChromium, rememberServer, artifactsDir
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -69,6 +71,67 @@ async function openTab(page, label, name) {
   return pane(page, name)
 }
 
+test('a contract attachment: uploaded, offered as a download, kept when the dialog closes unsaved, deleted once removed and saved', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  const list = pane(page, 'contracts')
+  await rowIn(list, 'HT-A1').waitFor()
+  const openEdit = async () => {
+    await rowIn(list, 'HT-A1').dblclick()
+    const dialog = page.locator('.el-dialog', { hasText: '修改劳动合同' })
+    await dialog.waitFor()
+    return dialog
+  }
+  const file = path.join(artifactsDir(), 'contract-scan.pdf')
+  fs.writeFileSync(file, '%PDF-1.4\n% a contract scan\n')
+  let dialog = await openEdit()
+  const uploaded = page.waitForResponse((r) => r.url().endsWith('/api/rsda/labor/uploadAttachment'))
+  await dialog.locator('.el-upload input[type=file]').setInputFiles(file)
+  const url = (await (await uploaded).json()).url
+  assert.match(url, /tempPic\/contract-scan_\d{14}_[0-9a-f]{8}\.pdf$/)
+  await dialog.locator('.el-upload-list__item:not(.el-list-leave-active)', { hasText: 'contract-scan' }).waitFor()
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await toast(page, '修改成功').waitFor()
+  const stored = one(`SELECT file_path FROM contract_attachments WHERE contract_id = 801;`)
+  assert.match(stored, /^\/upFiles\/labor\/contract-scan_.+\.pdf$/)
+  const onDisk = path.join(server.dir, stored.slice(1))
+  assert.ok(fs.existsSync(onDisk), onDisk)
+  assert.equal(one(`SELECT status FROM contracts WHERE id = 801;`), '履行中', 'an update never writes the status')
+
+  // the stored file is a download at the base address, never shown in the page
+  dialog = await openEdit()
+  const item = dialog.locator('.el-upload-list__item:not(.el-list-leave-active)', { hasText: 'contract-scan' })
+  await item.waitFor()
+  assert.equal(await dialog.locator('img').count(), 0)
+  const download = page.waitForEvent('download')
+  await item.locator('.el-upload-list__item-name').click()
+  const got = await download
+  assert.equal(got.url(), server.origin + '/api' + stored)
+  assert.equal(fs.readFileSync(await got.path(), 'utf8'), fs.readFileSync(file, 'utf8'))
+
+  // removed, then closed without saving: row and file stay
+  await item.hover()
+  await item.locator('.el-icon--close').click()
+  await item.waitFor({ state: 'detached' })
+  await dialog.getByRole('button', { name: '取 消' }).click()
+  await dialog.waitFor({ state: 'hidden' })
+  assert.equal(one(`SELECT COUNT(*) FROM contract_attachments WHERE contract_id = 801;`), '1')
+  assert.ok(fs.existsSync(onDisk))
+
+  // removed and saved: deleted through its own route, row and file gone
+  dialog = await openEdit()
+  const again = dialog.locator('.el-upload-list__item:not(.el-list-leave-active)', { hasText: 'contract-scan' })
+  await again.hover()
+  await again.locator('.el-icon--close').click()
+  const removed = page.waitForResponse((r) => r.request().method() === 'DELETE' && /\/api\/rsda\/labor\/attachments\/\d+$/.test(r.url()))
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  assert.equal((await (await removed).json()).code, 200)
+  await toast(page, '修改成功').waitFor()
+  assert.equal(one(`SELECT COUNT(*) FROM contract_attachments WHERE contract_id = 801;`), '0')
+  assert.ok(!fs.existsSync(onDisk), 'the file is deleted with its row')
+  await shot(page, 'labor-contract-attachment-removed')
+})
+
 async function pickDate(dialog, label, value) {
   const input = dialog.locator('.el-form-item', { hasText: label }).locator('input')
   await input.fill(value)
@@ -122,6 +185,18 @@ test('a renewal filed and passed: the successor is in force, the old contract re
   const successor = rowIn(list, 'HT-R1-2')
   assert.match(await successor.innerText(), /履行中/)
   await shot(page, 'labor-renewal-passed')
+
+  // the contract list, shown again, has the successor in force and the old contract renewed,
+  // which offers no renewal any more
+  await page.locator('.el-tabs__item', { hasText: '劳动合同' }).click()
+  const contracts = pane(page, 'contracts')
+  const next = rowIn(contracts, 'HT-R1-2')
+  await next.waitFor()
+  assert.match(await next.innerText(), /履行中/)
+  assert.equal(await next.getByRole('button', { name: '续签申请' }).count(), 1)
+  const before = contracts.locator('.el-table__body-wrapper .el-table__row').filter({ hasText: /HT-R1(?!-2)/ })
+  assert.match(await before.innerText(), /已续签/)
+  assert.equal(await before.getByRole('button', { name: '续签申请' }).count(), 0)
 })
 
 test('a batch approval of three where one was approved meanwhile names that one and approves the others', { timeout: 60000 }, async (t) => {

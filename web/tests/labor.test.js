@@ -1,8 +1,16 @@
 import { describe, it, expect } from 'vitest'
 import {
-  renewalActions, renewalFilingRefusal, terminationActions, terminationFilingRefusal, decisionRefusal,
+  contractActions, renewalActions, renewalFilingRefusal, terminationActions, terminationFilingRefusal, decisionRefusal,
   runInTurn, batchReport, contractLabel, dayAfter
 } from '@/views/files/labor/laborRules'
+
+describe('contract list actions', () => {
+  it.each([
+    ['履行中', true], ['已到期', true], ['已续签', false], ['已终止', false], ['', false]
+  ])('a contract %j can be renewed and terminated: %s', (status, active) => {
+    expect(contractActions({ status })).toEqual({ renew: active, terminate: active })
+  })
+})
 
 describe('renewal list actions', () => {
   // [contract status, application result, apply, edit, review]

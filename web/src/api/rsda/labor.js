@@ -1,44 +1,20 @@
 import request from '@/utils/request'
+import { recordKindApi } from './recordKind'
 
 // The labour contract family: contracts with their attachments, renewal applications and their
-// reviews, termination applications and their decisions. One function per route.
+// reviews, termination applications and their decisions.
 const BASE = '/rsda/labor'
 
-// Contracts
-export function listLabors(query) {
-  return request({ url: BASE + '/list', method: 'get', params: query })
-}
-
-export function getLabors(id) {
-  return request({ url: BASE + '/' + id, method: 'get' })
-}
-
-export function addLabors(data) {
-  return request({ url: BASE + '/addLabors', method: 'post', data })
-}
-
-export function updateLabors(data) {
-  return request({ url: BASE + '/updateLabors', method: 'put', data })
-}
-
-export function delLabors(ids) {
-  return request({ url: BASE + '/' + ids, method: 'delete' })
-}
-
-// Moves contracts between "履行中" and "已到期" by their expiry dates; `config` lets the page
-// ask quietly ("没有需要更新状态的合同记录" is no news to the user).
-export function updateLaborsStatus(config = {}) {
-  return request({ url: BASE + '/updateLaborsStatus', method: 'post', data: {}, ...config })
-}
-
-// Attachments: rows { ID, ContractId, FilePath }.
-export function listAttachments(contractId) {
-  return request({ url: BASE + '/attachments/' + contractId, method: 'get' })
-}
-
-export function delAttachment(id) {
-  return request({ url: BASE + '/attachments/' + id, method: 'delete' })
-}
+// Contracts: the seven routes of the kind, the status refresh and the attachments (rows
+// { ID, ContractId, FilePath }).
+export const laborApi = recordKindApi('labor', (base) => ({
+  // Moves contracts between "履行中" and "已到期" by their expiry dates; `config` lets the page
+  // ask quietly ("没有需要更新状态的合同记录" is no news to the user).
+  updateLaborsStatus: (config = {}) => request({ url: base + '/updateLaborsStatus', method: 'post', data: {}, ...config }),
+  uploadAttachmentPath: '/api' + base + '/uploadAttachment',
+  attachments: (contractId) => request({ url: base + '/attachments/' + contractId, method: 'get' }),
+  deleteAttachment: (id) => request({ url: base + '/attachments/' + id, method: 'delete' })
+}))
 
 // Renewals
 export function listLaborsRenewal(query) {
@@ -97,9 +73,7 @@ export function rejectLaborsTermination(data, config = {}) {
   return request({ url: BASE + '/rejectLaborsTermination', method: 'post', data, ...config })
 }
 
-// Download and upload paths (downloads: POST, form-encoded, through utils/request's download).
-export const EXPORT_PATH = '/api' + BASE + '/export'
+// Download and import paths (downloads: POST, form-encoded, through utils/request's download).
 export const EXPORT_RENEWAL_PATH = '/api' + BASE + '/exportRenewal'
 export const EXPORT_TERMINATION_PATH = '/api' + BASE + '/exportTermination'
-export const UPLOAD_ATTACHMENT_PATH = '/api' + BASE + '/uploadAttachment'
 export const IMPORT_TERMINATIONS_PATH = BASE + '/importDataTerminations'

@@ -10,6 +10,7 @@
 //   search       filters: { field, label, type: 'text' | 'select' | 'date' | 'number',
 //                options, begin, end (range keys, else field + "Begin" / "End"), quick }
 //                (quick ones stand on the page, all of them in the search dialog)
+//   exactMatch   the `seachModle` value of exact matching ("0" unless given; "1" is substring)
 //   form         dialog fields: { field, label, type: 'text' | 'textarea' | 'date' |
 //                'datetime' | 'decimal' | 'integer' | 'flag' | 'select' | 'readonly',
 //                options, span, local (shown, never sent), editOnly, addOnly }

@@ -28,6 +28,14 @@ export const TERMINATION_TABS = [
 
 const text = (v) => (v === null || v === undefined ? '' : String(v))
 
+// A row of the contract list: only a contract in force or expired (the active ones) can be
+// given a renewal or a termination application; a renewed one has its successor.
+const ACTIVE = ['履行中', '已到期']
+export function contractActions(row) {
+  const active = ACTIVE.includes(text(row && row.status))
+  return { renew: active, terminate: active }
+}
+
 // A row of the renewal list: the contract with its application, if any (`result` empty when
 // there is none). A terminated contract is never renewed; an application is edited and
 // reviewed only until it has passed.
