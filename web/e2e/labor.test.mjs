@@ -41,6 +41,8 @@ before(async () => {
   insertContract(803, '7003', 'HT-T1')
   insertContract(804, '7004', 'HT-T2')
   insertContract(805, '7005', 'HT-T3')
+  insertContract(806, '7003', 'HT-M1', { expiry: '2027-02-28' })
+  insertContract(807, '7004', 'HT-M2', { expiry: '2027-02-28', salary: 5200 })
   for (const id of [803, 804, 805]) {
     server.sql(`INSERT INTO contract_terminations (contract_id, termination_type, reason, application_date, termination_date, status, remarks)
       VALUES (${id}, '协商解除', '个人原因', '2026-12-01', '2027-01-01', '待审批', '');`)
@@ -236,6 +238,107 @@ test('a batch approval of three where one was approved meanwhile names that one 
   // the list was reloaded: no row offers a decision any more
   await rowIn(list, 'HT-T1').locator('.el-tag', { hasText: '已批准' }).waitFor()
   assert.equal(await list.locator('.el-table__body-wrapper').getByRole('button', { name: /批准|拒绝/ }).count(), 0)
+})
+
+test('two renewals filed at once and reviewed together as "协商中": the review is stored, the contracts stay', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  const list = await openTab(page, '合同续签', 'renewal')
+  for (const n of ['HT-M1', 'HT-M2']) await rowIn(list, n).locator('.el-checkbox').first().click()
+  await list.getByRole('button', { name: '续签申请' }).click()
+  let dialog = page.locator('.el-dialog', { hasText: '批量续签申请' })
+  await dialog.waitFor()
+  const ends = dialog.locator('.el-table__body-wrapper .el-table__row')
+  // a row without its new end date is refused before anything is sent
+  await ends.nth(0).locator('input').nth(1).fill('2029-02-28')
+  await ends.nth(0).locator('input').nth(1).press('Enter')
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await dialog.getByText('请选择新结束日期').waitFor()
+  assert.equal(one(`SELECT COUNT(*) FROM contract_renewals WHERE contract_id IN (806, 807);`), '0')
+  await ends.nth(1).locator('input').nth(1).fill('2030-02-28')
+  await ends.nth(1).locator('input').nth(1).press('Enter')
+  const sent = page.waitForRequest((r) => r.url().endsWith('/api/rsda/labor/addBatchLaborsRenewal'))
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  const body = (await sent).postDataJSON()
+  assert.deepEqual(body.map((b) => [b.contractId, b.startDate, b.endDate, b.newSalary]), [[806, '2027-03-01', '2029-02-28', 5000], [807, '2027-03-01', '2030-02-28', 5200]])
+  await toast(page, '续签申请成功，共 2 条').waitFor()
+  await rowIn(list, 'HT-M2').locator('.el-tag', { hasText: '待审核' }).waitFor()
+
+  for (const n of ['HT-M1', 'HT-M2']) {
+    const box = rowIn(list, n).locator('.el-checkbox').first()
+    if (!/is-checked/.test((await box.getAttribute('class')) || '')) await box.click()
+  }
+  await list.getByRole('button', { name: '批量审核' }).click()
+  dialog = page.locator('.el-dialog', { hasText: '批量审核续签申请' })
+  await dialog.waitFor()
+  assert.equal(await dialog.locator('.el-form-item', { hasText: '新合同编号' }).count(), 0)
+  await choose(page, dialog, '续签结果', '协商中')
+  await dialog.locator('.el-form-item', { hasText: '审核意见' }).locator('textarea').fill('再谈工资')
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await toast(page, '审核成功，共 2 条').waitFor()
+  assert.equal(one(`SELECT GROUP_CONCAT(CONCAT(contract_id, ':', result, ':', approved_comments) ORDER BY contract_id) FROM contract_renewals WHERE contract_id IN (806, 807);`),
+    '806:协商中:再谈工资,807:协商中:再谈工资')
+  assert.equal(one(`SELECT GROUP_CONCAT(status ORDER BY id) FROM contracts WHERE id IN (806, 807);`), '履行中,履行中')
+  assert.equal(one(`SELECT COUNT(*) FROM contracts WHERE contract_number LIKE 'HT-M%_New';`), '0')
+  // still open: it can be edited and reviewed again
+  await rowIn(list, 'HT-M1').locator('.el-tag', { hasText: '协商中' }).waitFor()
+  assert.equal(await rowIn(list, 'HT-M1').getByRole('button', { name: '审核' }).count(), 1)
+})
+
+test('a termination filed from its contract, refused a second time, rejected, then edited', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  await page.locator('.el-tabs__item', { hasText: '劳动合同' }).click()
+  const contracts = pane(page, 'contracts')
+  const row = rowIn(contracts, 'HT-A1')
+  await row.getByRole('button', { name: '终止申请' }).click()
+  let dialog = page.locator('.el-dialog', { hasText: '合同终止申请' })
+  await dialog.waitFor()
+  await dialog.locator('.el-form-item', { hasText: '终止类型' }).locator('input').fill('协商解除')
+  await dialog.locator('.el-form-item', { hasText: '终止类型' }).locator('input').press('Enter')
+  await dialog.locator('.el-form-item', { hasText: '终止原因' }).locator('input').fill('个人发展')
+  await pickDate(dialog, '申请日期', '2026-12-22')
+  await pickDate(dialog, '终止生效日期', '2027-01-31')
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  await toast(page, '新增成功').waitFor()
+  assert.equal(one(`SELECT CONCAT(termination_type, '|', reason, '|', termination_date, '|', status) FROM contract_terminations WHERE contract_id = 801;`), '协商解除|个人发展|2027-01-31|待审批')
+
+  await row.getByRole('button', { name: '终止申请' }).click()
+  await toast(page, '已有终止申请').waitFor()
+  assert.equal(one(`SELECT COUNT(*) FROM contract_terminations WHERE contract_id = 801;`), '1')
+
+  const list = await openTab(page, '合同终止', 'termination')
+  let application = rowIn(list, 'HT-A1')
+  await application.getByRole('button', { name: '拒绝' }).click()
+  dialog = page.locator('.el-dialog', { hasText: '拒绝终止申请' })
+  await dialog.waitFor()
+  await dialog.getByRole('button', { name: '拒 绝' }).click()
+  await dialog.getByText('请填写拒绝理由').waitFor()
+  await dialog.locator('.el-form-item', { hasText: '拒绝理由' }).locator('textarea').fill('人手不足')
+  await dialog.getByRole('button', { name: '拒 绝' }).click()
+  await toast(page, '拒绝成功').waitFor()
+  assert.equal(one(`SELECT CONCAT(status, '|', remarks) FROM contract_terminations WHERE contract_id = 801;`), '已拒绝|人手不足')
+  assert.equal(one(`SELECT status FROM contracts WHERE id = 801;`), '履行中')
+  application = rowIn(list, 'HT-A1')
+  await application.locator('.el-tag', { hasText: '已拒绝' }).waitFor()
+  assert.equal(await application.getByRole('button', { name: '拒绝' }).count(), 0)
+  assert.equal(await application.getByRole('button', { name: '批准' }).count(), 1)
+
+  // an edit starts from the stored application and sends every field back
+  await application.getByRole('button', { name: '修改' }).click()
+  dialog = page.locator('.el-dialog', { hasText: '修改终止申请' })
+  await dialog.waitFor()
+  assert.equal(await dialog.locator('.el-form-item', { hasText: '终止原因' }).locator('input').inputValue(), '个人发展')
+  await pickDate(dialog, '终止生效日期', '2027-02-28')
+  const decided = one(`SELECT approved_date FROM contract_terminations WHERE contract_id = 801;`)
+  const sent = page.waitForRequest((r) => r.url().endsWith('/api/rsda/labor/updateLaborsTermination'))
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  assert.deepEqual((await sent).postDataJSON(), {
+    contractId: 801, terminationType: '协商解除', reason: '个人发展', applicationDate: '2026-12-22', terminationDate: '2027-02-28',
+    status: '已拒绝', remarks: '人手不足', approvedBy: '管理员', approvedDate: decided
+  })
+  await toast(page, '修改成功').waitFor()
+  assert.equal(one(`SELECT CONCAT(termination_date, '|', status, '|', remarks) FROM contract_terminations WHERE contract_id = 801;`), '2027-02-28|已拒绝|人手不足')
 })
 
 test('no request left the loopback address', (t) => {
