@@ -92,6 +92,13 @@ export function delResignInfo(ids) {
   return request({ url: BASE + '/resign/' + ids, method: 'delete' })
 }
 
+// Counts of the active staff by one attribute ("sex", "educational", "department", "nl", ...):
+// `data` is a list of { name, count, percentage }, null when nobody is counted. `config` takes
+// the request options (`silent`).
+export function getChartDataByType(type, config = {}) {
+  return request({ url: BASE + '/getChartDataByType', method: 'get', params: { type }, ...config })
+}
+
 // Download paths (POST, form-encoded, through utils/request's download).
 export const EXPORT_PATH = '/api' + BASE + '/export'
 export const EXPORT_TRANSFER_PATH = '/api' + BASE + '/exportTransfer'
