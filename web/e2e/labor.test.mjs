@@ -8,7 +8,7 @@ import path from 'node:path'
 import { chromium } from 'playwright-core'
 import {
   TestServer, missingPrerequisite, q, newContext, checkPageErrors, aborted, shot, toast, signIn,
-  openFromSidebar, launchChromium, rememberServer, artifactsDir
+  openFromSidebar, launchChromium, rememberServer, artifactsDir, readWorkbook, fillTemplate
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -339,6 +339,38 @@ test('a termination filed from its contract, refused a second time, rejected, th
   })
   await toast(page, '修改成功').waitFor()
   assert.equal(one(`SELECT CONCAT(termination_date, '|', status, '|', remarks) FROM contract_terminations WHERE contract_id = 801;`), '2027-02-28|已拒绝|人手不足')
+})
+
+test('terminations imported through their own route from the downloaded template', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  const list = await openTab(page, '合同终止', 'termination')
+  await list.getByRole('button', { name: '导入' }).click()
+  const dialog = page.locator('.el-dialog', { hasText: '合同终止申请导入' })
+  await dialog.waitFor()
+  const download = page.waitForEvent('download')
+  await dialog.getByText('下载模板').click()
+  const file = await download
+  assert.equal(file.suggestedFilename(), '合同终止申请导入模板.xlsx')
+  const template = path.join(artifactsDir(), 'termination-template.xlsx')
+  await file.saveAs(template)
+  assert.deepEqual(readWorkbook(template)[0], ['编号', '姓名', '合同编号', '终止类型', '终止原因', '申请日期', '终止生效日期', '备注'])
+  const filled = path.join(artifactsDir(), 'termination-import.xlsx')
+  fillTemplate(template, filled, [
+    { 编号: '7003', 姓名: '终止丙', 合同编号: 'HT-M1', 终止类型: '到期终止', 终止原因: '合同到期', 申请日期: '2027-01-05', 终止生效日期: '2027-02-28', 备注: '导入' },
+    // the template's second sample row emptied
+    { 编号: '', 姓名: '', 合同编号: '', 终止类型: '', 终止原因: '', 申请日期: '', 终止生效日期: '', 备注: '' }
+  ])
+  const posted = page.waitForRequest((r) => r.method() === 'POST' && r.url().includes('/api/rsda/labor/import'))
+  await dialog.locator('input[type=file]').setInputFiles(filled)
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  assert.equal(new URL((await posted).url()).pathname, '/api/rsda/labor/importDataTerminations')
+  const result = page.locator('.el-message-box', { hasText: '导入结果' })
+  await result.waitFor()
+  assert.match(await result.innerText(), /导入成功，共 1 条数据/)
+  await result.getByRole('button').last().click()
+  assert.equal(one(`SELECT CONCAT(termination_type, '|', termination_date, '|', status, '|', remarks) FROM contract_terminations WHERE contract_id = 806;`), '到期终止|2027-02-28|待审批|导入')
+  await rowIn(list, 'HT-M1').locator('.el-tag', { hasText: '待审批' }).waitFor()
 })
 
 test('no request left the loopback address', (t) => {
