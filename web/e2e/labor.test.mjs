@@ -16,6 +16,9 @@ const PAGE = 'files/labor/index'
 let server
 let browser
 let admin
+// the status refresh and list requests of the contract tab, in order
+const opening = []
+let shownOnOpening = 0
 
 function ready(t) {
   if (prerequisite) t.skip(prerequisite)
@@ -53,7 +56,10 @@ before(async () => {
   const page = await context.newPage()
   page.setDefaultTimeout(15000)
   await signIn(server, page, 'admin', server.adminPassword)
+  page.on('request', (r) => /\/api\/rsda\/labor\/(updateLaborsStatus|list\?)/.test(r.url()) && opening.push(new URL(r.url()).pathname))
   await openFromSidebar(server, page, PAGE)
+  await rowIn(pane(page, 'contracts'), 'HT-A1').waitFor()
+  shownOnOpening = await page.locator('.el-message, .el-notification').count()
   admin = { context, page }
 })
 
@@ -72,6 +78,15 @@ async function openTab(page, label, name) {
   await pane(page, name).locator('.el-table__body-wrapper .el-table__row').first().waitFor()
   return pane(page, name)
 }
+
+test('opening the page refreshes the statuses once, quietly, before the first list', (t) => {
+  if (!ready(t)) return
+  assert.deepEqual(opening.slice(0, 2), ['/api/rsda/labor/updateLaborsStatus', '/api/rsda/labor/list'])
+  assert.equal(opening.filter((p) => p.endsWith('updateLaborsStatus')).length, 1)
+  // nothing was due, which the server answers as a failure: no message for the user
+  assert.equal(one(`SELECT COUNT(*) FROM contracts WHERE status <> '履行中';`), '0')
+  assert.equal(shownOnOpening, 0)
+})
 
 test('a contract attachment: uploaded, offered as a download, kept when the dialog closes unsaved, deleted once removed and saved', { timeout: 60000 }, async (t) => {
   if (!ready(t)) return
@@ -187,6 +202,19 @@ test('a renewal filed and passed: the successor is in force, the old contract re
   const successor = rowIn(list, 'HT-R1-2')
   assert.match(await successor.innerText(), /履行中/)
   await shot(page, 'labor-renewal-passed')
+
+  // every row of the list goes to the workbook (the 16 columns of the renewal export)
+  await list.getByRole('button', { name: '导出' }).click()
+  const download = page.waitForEvent('download')
+  await page.locator('.el-dropdown-menu__item:visible', { hasText: '导出全部或选中' }).click()
+  const file = await download
+  assert.match(file.suggestedFilename(), /^renewal_\d{13}\.xlsx$/)
+  const out = path.join(artifactsDir(), 'renewal-export.xlsx')
+  await file.saveAs(out)
+  const sheet = readWorkbook(out)
+  assert.equal(sheet[0].length, 16)
+  assert.deepEqual(sheet[0].slice(0, 3), ['编号', '姓名', '合同编号'])
+  assert.ok(sheet.some((r) => r[2] === 'HT-R1-2' && r.includes('履行中')), JSON.stringify(sheet))
 
   // the contract list, shown again, has the successor in force and the old contract renewed,
   // which offers no renewal any more
