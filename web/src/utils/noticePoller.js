@@ -1,3 +1,15 @@
+// One ask for the unread count: a code-200 reply hands its count (0 when absent) to `onCount`;
+// a failure or another code changes nothing. `accept()` decides, once the reply is there,
+// whether it still counts (a stopped poller drops late replies).
+export async function askUnreadCount(fetchCount, onCount, accept = () => true) {
+  try {
+    const res = await fetchCount()
+    if (accept() && res && res.code === 200) onCount(Number(res.data) || 0)
+  } catch {
+    /* the count stays as it was */
+  }
+}
+
 // Polls the unread-notice count at start and every `interval` ms while the tab is visible;
 // becoming visible again asks at once. `fetchCount` resolves the reply; `onCount` receives
 // the count of a code-200 reply. Failures change nothing.
@@ -7,12 +19,7 @@ export function createNoticePoller({ fetchCount, onCount, interval = 30000, doc 
 
   async function refresh() {
     if (!running || doc.visibilityState === 'hidden') return
-    try {
-      const res = await fetchCount()
-      if (running && res && res.code === 200) onCount(Number(res.data) || 0)
-    } catch {
-      /* the count stays as it was */
-    }
+    await askUnreadCount(fetchCount, onCount, () => running)
   }
 
   function onVisibility() {

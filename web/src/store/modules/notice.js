@@ -1,6 +1,6 @@
 import { defineStore } from 'pinia'
 import { getUnreadCount } from '@/api/common'
-import { createNoticePoller } from '@/utils/noticePoller'
+import { createNoticePoller, askUnreadCount } from '@/utils/noticePoller'
 
 let poller = null
 
@@ -15,6 +15,11 @@ const useNoticeStore = defineStore('notice', {
     },
     stopPolling() {
       if (poller) poller.stop()
+    },
+    // Asks for the count at once, between two polls (after the inbox marked or deleted
+    // deliveries); the same rules as a poll.
+    refresh() {
+      return askUnreadCount(getUnreadCount, (n) => (this.unread = n))
     }
   }
 })
