@@ -266,6 +266,8 @@ test('a batch approval of three where one was approved meanwhile names that one 
   // the list was reloaded: no row offers a decision any more
   await rowIn(list, 'HT-T1').locator('.el-tag', { hasText: '已批准' }).waitFor()
   assert.equal(await list.locator('.el-table__body-wrapper').getByRole('button', { name: /批准|拒绝/ }).count(), 0)
+  assert.equal(await list.locator('.el-table__body-wrapper .el-checkbox.is-checked').count(), 0)
+  assert.ok(await list.getByRole('button', { name: '批量审批' }).isDisabled())
 })
 
 test('two renewals filed at once and reviewed together as "协商中": the review is stored, the contracts stay', { timeout: 60000 }, async (t) => {
