@@ -3,6 +3,7 @@ import {
   contractActions, renewalActions, renewalFilingRefusal, terminationActions, terminationFilingRefusal, decisionRefusal,
   runInTurn, batchReport, contractLabel, dayAfter
 } from '@/views/files/labor/laborRules'
+import { renewalRules, reviewRules, salaryRule, renewalBody } from '@/views/files/labor/laborForms'
 
 describe('contract list actions', () => {
   it.each([
@@ -107,4 +108,41 @@ describe('dates', () => {
     ['', ''],
     [null, '']
   ])('the day after %j is %j', (d, next) => expect(dayAfter(d)).toBe(next))
+})
+
+describe('dialog checks', () => {
+  // Runs the validators of `rules` on `value`; resolves to the first message or ''.
+  function check(rules, value) {
+    for (const r of rules) {
+      if (!r.validator) continue
+      let message = ''
+      r.validator(r, value, (e) => (message = e ? e.message : ''))
+      if (message) return message
+    }
+    return ''
+  }
+
+  it.each([
+    ['2027-01-16', '2030-01-15', ''],
+    ['2027-01-16', '2027-01-16', '新结束日期必须晚于新起始日期'],
+    ['2027-01-16', '2026-12-31', '新结束日期必须晚于新起始日期'],
+    ['', '2026-12-31', '']
+  ])('a renewal from %j to %j: %j', (startDate, endDate, message) => {
+    expect(check(renewalRules(() => ({ startDate })).endDate, endDate)).toBe(message)
+  })
+
+  it.each([['5000', true], ['6500.5', true], ['6500.55', true], ['', true], ['6500.555', false], ['-1', false], ['五千', false]])(
+    'salary %j accepted: %s',
+    (value, ok) => expect(check([salaryRule], value) === '').toBe(ok)
+  )
+
+  it('a passing review needs the new contract number, another result does not', () => {
+    expect(check(reviewRules(() => ({ result: '通过' })).newNumber, ' ')).not.toBe('')
+    expect(check(reviewRules(() => ({ result: '协商中' })).newNumber, '')).toBe('')
+  })
+
+  it('the renewal body carries the salary as a number and every review field back', () => {
+    expect(renewalBody({ contractId: 7, bid: 'b', startDate: '2027-01-01', endDate: '', newSalary: ' 6500.50 ', result: '协商中', approvedBy: '甲' }))
+      .toEqual({ contractId: 7, bid: 'b', startDate: '2027-01-01', endDate: null, newSalary: 6500.5, comments: '', result: '协商中', approvedBy: '甲', approvedComments: '' })
+  })
 })
