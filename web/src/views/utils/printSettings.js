@@ -142,9 +142,15 @@ function cellText(value) {
   return String(value)
 }
 
+function styleOf(cellStyle, row, column) {
+  const style = cellStyle ? cellStyle(row, column) : ''
+  return style ? ` style="${escapeHtml(style)}"` : ''
+}
+
 // The printable page of a list: the title, optionally the print time and the record count, and
-// a table of the shown columns. Every text is escaped.
-export function printDocument(settings, rows, { title = '', now = new Date() } = {}) {
+// a table of the shown columns. Every text is escaped. `cellStyle(row, column)` may give a
+// cell its own inline style (escaped as well); "" or nothing leaves the cell plain.
+export function printDocument(settings, rows, { title = '', now = new Date(), cellStyle } = {}) {
   const s = { ...normalizePageSettings(settings), columns: settings.columns || [] }
   const columns = s.columns.filter((c) => c.show !== false)
   const list = Array.isArray(rows) ? rows : []
@@ -152,7 +158,7 @@ export function printDocument(settings, rows, { title = '', now = new Date() } =
     .map((c) => `<th style="width:${clampWidth(c.width)}px">${escapeHtml(c.title)}</th>`)
     .join('')
   const body = list
-    .map((row) => `<tr>${columns.map((c) => `<td>${escapeHtml(cellText(row && row[c.field]))}</td>`).join('')}</tr>`)
+    .map((row) => `<tr>${columns.map((c) => `<td${styleOf(cellStyle, row, c)}>${escapeHtml(cellText(row && row[c.field]))}</td>`).join('')}</tr>`)
     .join('')
   const info = []
   if (s.showPrintTime) info.push(`<span>打印时间：${escapeHtml(parseTime(now))}</span>`)
