@@ -256,6 +256,26 @@ TEST_F(Http, CrashAnswers500AndServerGoesOn) {
   EXPECT_EQ(kvtest::Json(bad)["code"], 500);
 }
 
+// A path parameter may hold an encoded slash (an account named "a/b"); the query string plays no
+// part in matching.
+TEST_F(Http, EncodedSlashStaysInsideItsParameter) {
+  kvtest::AppServer app([](kv::web::Engine& e) {
+    auto api = e.NewGroup("/api");
+    api.GET("/unlock/:userName", {[](kv::web::Context& c) {
+      kv::response::NewSuccess().SetData("data", c.Param("userName")).Json(c);
+    }});
+  });
+  auto cli = app.Client();
+  for (auto [path, want] : {std::pair{"/api/unlock/a%2Fb", "a/b"}, {"/api/unlock/a%2fb?x=%2F", "a/b"},
+                            {"/api/unlock/%E5%BC%A0%20x", "张 x"}}) {
+    auto res = cli.Get(path);
+    ASSERT_TRUE(res) << path;
+    ASSERT_EQ(res->status, 200) << path;
+    EXPECT_EQ(kvtest::Json(res)["data"], want) << path;
+  }
+  EXPECT_EQ(cli.Get("/api/unlock/a/b")->status, 404);
+}
+
 // In debug mode the crash report lists the request's headers, with the credentials masked.
 TEST_F(Http, DebugCrashReportMasksCredentials) {
   kv::config::Config saved = kv::config::Data;

@@ -55,3 +55,31 @@ TEST(Router, RefusesDuplicatesAndConflicts) {
   EXPECT_NO_THROW(r.Add("POST", "/a/:id", {}));
   EXPECT_THROW(r.Add("GET", "a", {}), std::invalid_argument);
 }
+
+// A path as it came on the request line: slashes split it before the segments are decoded, so
+// an encoded slash stays inside its parameter; otherwise the result equals matching the decoded
+// path.
+TEST(Router, EncodedPathsSplitBeforeDecoding) {
+  Router r;
+  r.Add("GET", "/system/logininfor/unlock/:userName", {});
+  r.Add("GET", "/system/user/profile", {});
+  r.Add("GET", "/upFiles/*filepath", {});
+  struct Case {
+    std::string raw, route, params;
+  } cases[] = {
+      {"/system/logininfor/unlock/a%2Fb", "/system/logininfor/unlock/:userName", "userName=a/b;"},
+      {"/system/logininfor/unlock/%E5%BC%A0%2f%20x%25", "/system/logininfor/unlock/:userName", "userName=张/ x%;"},
+      {"/system/logininfor/unlock/bad%zz%2F%4", "/system/logininfor/unlock/:userName", "userName=bad%zz/%4;"},
+      {"/system/%75ser/profile", "/system/user/profile", ""},
+      {"/system/logininfor/unlock/a/b", "", ""},
+      {"/upFiles/a%2F..%2Fb/c.jpg", "/upFiles/*filepath", "filepath=/a/../b/c.jpg;"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<std::string_view, std::string>> params;
+    const auto* route = r.MatchEncoded("GET", c.raw, params);
+    std::string got;
+    for (auto& [k, v] : params) got += std::string(k) + "=" + v + ";";
+    EXPECT_EQ(route ? route->path : "", c.route) << c.raw;
+    if (route) EXPECT_EQ(got, c.params) << c.raw;
+  }
+}

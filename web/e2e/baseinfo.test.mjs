@@ -76,8 +76,11 @@ const rowOf = (page, text) => page.locator('.list-panel .el-table__body-wrapper 
 async function tick(page, text) {
   await rowOf(page, text).locator('.el-checkbox').first().click()
 }
+// Unticks every row; a reload may re-render the rows meanwhile, so it looks again after each click.
 async function untickAll(page) {
-  for (const box of await page.locator('.list-panel .el-table__body-wrapper .el-checkbox.is-checked').all()) await box.click()
+  const checked = page.locator('.list-panel .el-table__body-wrapper .el-checkbox.is-checked')
+  for (let i = 0; i < 20 && (await checked.count()) > 0; i++) await checked.first().click({ timeout: 2000 }).catch(() => {})
+  assert.equal(await checked.count(), 0)
 }
 
 test('tree clicks filter the list: department by substring, sex exactly', { timeout: 60000 }, async (t) => {
@@ -155,7 +158,7 @@ test('a batch transfer of two, one undone from the transfer list', { timeout: 60
   await tick(page, '甲一')
   await tick(page, '丙三')
   await page.getByRole('button', { name: '调动', exact: true }).click()
-  const dialog = page.locator('.el-dialog', { hasText: '人员调动' })
+  const dialog = page.locator('.el-dialog:visible', { hasText: '人员调动' })
   await dialog.waitFor()
   await dialog.locator('.el-form-item', { hasText: '新职务' }).locator('input').fill('组长')
   await dialog.locator('.el-form-item', { hasText: '新部门' }).locator('input').click()
@@ -220,14 +223,14 @@ test('a resignation shows in the resignation list and the history, and is undone
   await untickAll(page)
   await tick(page, '丙三')
   await page.getByRole('button', { name: '离职', exact: true }).click()
-  const dialog = page.locator('.el-dialog', { hasText: '人员离职' })
+  const dialog = page.locator('.el-dialog:visible', { hasText: '人员离职' })
   await dialog.waitFor()
   await dialog.locator('.el-form-item', { hasText: '离职原因' }).locator('input').fill('个人原因')
   await dialog.getByRole('button', { name: '确 定' }).click()
   await toast(page, '离职成功').waitFor()
   assert.equal(one(`SELECT sflz FROM baseinfo WHERE bid = '9003';`), '1')
+  await rowOf(page, '丙三').waitFor({ state: 'detached' })
   await rowOf(page, '甲一').waitFor()
-  assert.equal(await rowOf(page, '丙三').count(), 0)
 
   let list = await openRecords(page, '离职人员历史', '离职人员历史')
   await list.locator('.el-table__row', { hasText: '丙三' }).waitFor()
@@ -261,7 +264,7 @@ test('a clerk without the transfer permission gets the refusal and sends no tran
   await page.getByRole('button', { name: '调动', exact: true }).click()
   await asked
   await toast(page, '您没有权限操作该功能！请联系管理员进行授权。').waitFor()
-  assert.equal(await page.locator('.el-dialog', { hasText: '人员调动' }).isVisible(), false)
+  assert.equal(await page.locator('.el-dialog:visible', { hasText: '人员调动' }).isVisible(), false)
   assert.deepEqual(sent, [])
   await context.close()
 })
@@ -318,6 +321,155 @@ test('import through the downloaded template: a repeated active number is refuse
   assert.match(all, /姓名/)
   assert.match(all, /甲一/)
   assert.match(all, /导入人/)
+})
+
+// A form item of `scope` by its exact label.
+const itemOf = (scope, page, label) => scope.locator('.el-form-item').filter({ has: page.locator('.el-form-item__label', { hasText: new RegExp(`^${label}$`) }) }).first()
+
+test('the search dialogs filter the personnel list and the transfer list', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  await showEveryone(page)
+  await page.locator('.list-panel').getByRole('button', { name: '高级搜索' }).click()
+  let dialog = page.locator('.el-dialog:visible', { hasText: '人员档案搜索' })
+  await dialog.waitFor()
+  await itemOf(dialog, page, '姓名').locator('input').fill(' 乙二 ')
+  await itemOf(dialog, page, '工龄').locator('input').first().fill('0')
+  await dialog.getByText('精确匹配').click()
+  await shot(page, 'baseinfo-search-dialog')
+  let req = page.waitForRequest((r) => r.url().includes('/api/rsda/baseinfo/list?'))
+  await dialog.getByRole('button', { name: '搜 索' }).click()
+  let url = new URL((await req).url())
+  assert.equal(url.searchParams.get('name'), '乙二')
+  assert.equal(url.searchParams.get('seachModle'), '0')
+  assert.equal(url.searchParams.get('glBegin'), '0')
+  assert.equal(url.searchParams.get('glEnd'), null)
+  assert.equal(url.searchParams.get('sflz'), 'false')
+  await rowOf(page, '甲一').waitFor({ state: 'detached' })
+  assert.equal(await page.locator('.list-panel .el-table__body-wrapper .el-table__row').count(), 1)
+  await shot(page, 'baseinfo-search')
+  req = page.waitForRequest((r) => r.url().includes('/api/rsda/baseinfo/list?'))
+  await page.locator('.list-panel').getByRole('button', { name: '重置' }).click()
+  url = new URL((await req).url())
+  assert.equal(url.searchParams.get('name'), null)
+  assert.equal(url.searchParams.get('glBegin'), null)
+  await rowOf(page, '甲一').waitFor()
+
+  const list = await openRecords(page, '调动记录', '人员调动记录')
+  await list.locator('.el-table__row').first().waitFor()
+  await list.getByRole('button', { name: '高级搜索' }).click()
+  dialog = page.locator('.el-dialog:visible', { hasText: '调动记录搜索' })
+  await dialog.waitFor()
+  await itemOf(dialog, page, '新职务').locator('input').fill('组长')
+  await dialog.getByText('精确匹配').click()
+  req = page.waitForRequest((r) => r.url().includes('/api/rsda/baseinfo/listTransferInfo?'))
+  await dialog.getByRole('button', { name: '搜 索' }).click()
+  url = new URL((await req).url())
+  assert.equal(url.searchParams.get('newPosition'), '组长')
+  assert.equal(url.searchParams.get('searchMode'), '2')
+  assert.equal(url.searchParams.get('seachModle'), null)
+  await list.locator('.el-table__row', { hasText: '甲一' }).waitFor()
+  await list.locator('.el-dialog__headerbtn').click()
+})
+
+test('a single transfer takes a post from the dictionary picker and the posts read when it opened', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  server.sql(`INSERT INTO position_set (position) VALUES ('车间主任');`)
+  await showEveryone(page)
+  await untickAll(page)
+  await tick(page, '乙二')
+  // changed behind the list's back: the dialog must show and record this value, not the row's
+  server.sql(`UPDATE baseinfo SET trade = '钳工' WHERE bid = '9002';`)
+  await page.getByRole('button', { name: '调动', exact: true }).click()
+  const dialog = page.locator('.el-dialog:visible', { hasText: '人员调动' })
+  await dialog.waitFor()
+  assert.doesNotMatch(await dialog.locator('.el-dialog__title').innerText(), /批量/)
+  assert.match(await dialog.locator('.el-descriptions').innerText(), /钳工/)
+  await itemOf(dialog, page, '新职务').locator('.pick-button').click()
+  const picker = page.locator('.el-dialog:visible', { hasText: '选择职务' })
+  await picker.locator('.el-table__row', { hasText: '车间主任' }).click()
+  await picker.getByRole('button', { name: '确 定' }).click()
+  await picker.waitFor({ state: 'hidden' })
+  assert.equal(await itemOf(dialog, page, '新职务').locator('input').inputValue(), '车间主任')
+  await shot(page, 'baseinfo-transfer-picked')
+  const sent = page.waitForRequest((r) => new URL(r.url()).pathname === '/api/rsda/baseinfo/transfer')
+  const reloaded = page.waitForResponse((r) => r.url().includes('/api/rsda/baseinfo/list?'))
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  const body = (await sent).postDataJSON()
+  await toast(page, '调动成功').waitFor()
+  await reloaded
+  assert.equal(body.newPosition, '车间主任')
+  assert.equal(one(`SELECT CONCAT(position, '|', trade, '|', department) FROM baseinfo WHERE bid = '9002';`), '车间主任|钳工|测试部/一组')
+  assert.equal(one(`SELECT CONCAT(old_position, '|', new_position, '|', old_trade, '|', new_trade) FROM info_transfer WHERE bid = '9002' ORDER BY id DESC LIMIT 1;`), '|车间主任|钳工|钳工')
+  await untickAll(page)
+})
+
+test('the column settings of the transfer list hide a column in the list and in its export', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  const list = await openRecords(page, '调动记录', '人员调动记录')
+  await list.locator('.el-table__row').first().waitFor()
+  const headers = async () => (await list.locator('.el-table__header-wrapper th').allInnerTexts()).map((x) => x.trim())
+  assert.ok((await headers()).includes('原部门'))
+  await list.getByRole('button', { name: '列设置' }).click()
+  const settings = page.locator('.el-dialog:visible', { hasText: '列显示设置' })
+  const row = settings.locator('.el-table__row', { hasText: '原部门' })
+  await row.waitFor()
+  await row.locator('.el-select').first().click()
+  await page.locator('.el-select-dropdown__item:visible', { hasText: '隐藏' }).click()
+  const reload = page.waitForRequest((r) => r.url().includes('listCustomNoPermission') && r.url().includes('tName=transferInfo'))
+  await row.getByRole('button', { name: '保存' }).click()
+  await toast(page, '保存成功').waitFor()
+  await reload
+  assert.equal(one(`SELECT is_show FROM fieldshow WHERE t_name = 'transferInfo' AND field_name = 'oldDepartment';`), '0')
+  await settings.locator('.el-dialog__headerbtn').click()
+  await list.locator('.el-table__header-wrapper th', { hasText: '原部门' }).waitFor({ state: 'detached' })
+  assert.ok((await headers()).includes('新部门'))
+  await shot(page, 'baseinfo-transfer-columns')
+
+  await list.getByRole('button', { name: '导出' }).click()
+  const download = page.waitForEvent('download')
+  await page.locator('.el-dropdown-menu__item:visible', { hasText: '导出当前页' }).click()
+  const file = await download
+  assert.match(file.suggestedFilename(), /^transfer_\d{13}\.xlsx$/)
+  const out = path.join(artifactsDir(), 'baseinfo-transfer-export.xlsx')
+  await file.saveAs(out)
+  const [titles] = readWorkbook(out)
+  assert.ok(titles.includes('新部门') && !titles.includes('原部门'), titles.join(','))
+  await list.locator('.el-dialog__headerbtn').click()
+  server.sql(`UPDATE fieldshow SET is_show = 1 WHERE t_name = 'transferInfo' AND field_name = 'oldDepartment';`)
+})
+
+test('a batch resignation of two, both undone at once from the resignation list', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const { page } = admin
+  await showEveryone(page)
+  await untickAll(page)
+  await tick(page, '甲一')
+  await tick(page, '乙二')
+  await page.getByRole('button', { name: '离职', exact: true }).click()
+  const dialog = page.locator('.el-dialog:visible', { hasText: '批量人员离职' })
+  await dialog.waitFor()
+  assert.equal(await dialog.locator('.el-table__body-wrapper .el-table__row').count(), 2)
+  await itemOf(dialog, page, '离职原因').locator('input').fill(' 合同到期 ')
+  const sent = page.waitForRequest((r) => new URL(r.url()).pathname === '/api/rsda/baseinfo/batchResign')
+  await dialog.getByRole('button', { name: '确 定' }).click()
+  const body = (await sent).postDataJSON()
+  await toast(page, '批量离职成功').waitFor()
+  assert.deepEqual(body.resignList.map((r) => [r.bid, r.remark, r.beforeDepartment]), [['9001', '合同到期', '测试部/一组'], ['9002', '合同到期', '测试部/一组']])
+  assert.equal(one(`SELECT COUNT(*) FROM baseinfo WHERE bid IN ('9001', '9002') AND sflz = 1;`), '2')
+
+  const list = await openRecords(page, '离职记录', '人员离职记录')
+  for (const name of ['甲一', '乙二']) await list.locator('.el-table__row', { hasText: name }).locator('.el-checkbox').first().click()
+  const removed = page.waitForRequest((r) => r.method() === 'DELETE' && /\/api\/rsda\/baseinfo\/resign\/\d+,\d+$/.test(new URL(r.url()).pathname))
+  await list.locator('.mb8').getByRole('button', { name: '撤销' }).click()
+  await page.locator('.el-message-box', { hasText: '2 条离职记录' }).getByRole('button', { name: '确定' }).click()
+  await removed
+  await toast(page, '删除成功').waitFor()
+  assert.equal(one(`SELECT COUNT(*) FROM baseinfo WHERE bid IN ('9001', '9002') AND sflz = 0;`), '2')
+  await list.locator('.el-dialog__headerbtn').click()
+  await rowOf(page, '乙二').waitFor()
 })
 
 test('no request left the loopback address', (t) => {

@@ -139,7 +139,7 @@ test('the dashboard shows the figures, the nearest reminders and the latest oper
   const sexes = await label('sex', '男')
   assert.match(sexes, /男[^女]*2/)
   assert.match(sexes, /女[^男]*4/)
-  assert.match(await label('department', '综合部'), /综合部[^。]*6/)
+  assert.match(await label('department', '综合部'), /综合部的数据是6(?!\d)/)
 
   // the greeting: without weather settings the clock, and nothing asked outside
   assert.match(await page.locator('.lunar-line').textContent(), /^农历 (闰)?[正二三四五六七八九十冬腊]月(初|十|廿|二十|三十)/)

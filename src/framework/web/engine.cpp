@@ -462,7 +462,14 @@ void Engine::ReadBodyAndDispatch(const httplib::Request& req, httplib::Response&
 void Engine::Dispatch(const httplib::Request& req, httplib::Response& res) {
   std::vector<std::pair<std::string_view, std::string>> params;
   const std::string& method = tlsForeignMethod.empty() ? req.method : tlsForeignMethod;
-  const Route* route = router_.Match(method, req.path, params);
+  // The library hands over the path already decoded, so an encoded slash inside a parameter
+  // ("unlock/a%2Fb") would split it; such a request is matched on its request line instead.
+  std::string_view raw = req.target;
+  raw = raw.substr(0, raw.find('?'));
+  bool encodedSlash = !raw.empty() && raw[0] == '/' &&
+                      (raw.find("%2F") != std::string_view::npos || raw.find("%2f") != std::string_view::npos);
+  const Route* route = encodedSlash ? router_.MatchEncoded(method, raw, params)
+                                    : router_.Match(method, req.path, params);
   std::call_once(sealed_, [this] { Seal(); });
   Run(route ? &route->chain : &notFound_, std::move(params), req, res);
 }

@@ -33,6 +33,27 @@ std::vector<std::string_view> Split(std::string_view path) {
   return parts;
 }
 
+// %XX escapes decoded; a malformed escape stays as it is written.
+std::string PercentDecode(std::string_view s) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
+      out.push_back(static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(s[i]);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 Router::Router() = default;
@@ -79,14 +100,38 @@ void Router::Add(const std::string& method, const std::string& path, Chain chain
 
 const Route* Router::Match(const std::string& method, std::string_view path,
                            std::vector<std::pair<std::string_view, std::string>>& params) const {
+  auto parts = Split(path);
+  // The rest of the path from segment i on, with its leading slash.
+  auto restFrom = [&](std::size_t i) {
+    std::size_t offset = static_cast<std::size_t>(parts[i].data() - path.data()) - 1;
+    return std::string(path.substr(offset));
+  };
+  return MatchParts(method, parts, restFrom, params);
+}
+
+const Route* Router::MatchEncoded(const std::string& method, std::string_view rawPath,
+                                  std::vector<std::pair<std::string_view, std::string>>& params) const {
+  std::vector<std::string> decoded;
+  for (std::string_view raw : Split(rawPath)) decoded.push_back(PercentDecode(raw));
+  std::vector<std::string_view> parts(decoded.begin(), decoded.end());
+  auto restFrom = [&](std::size_t i) {
+    std::string rest;
+    for (std::size_t j = i; j < decoded.size(); ++j) rest += "/" + decoded[j];
+    return rest;
+  };
+  return MatchParts(method, parts, restFrom, params);
+}
+
+const Route* Router::MatchParts(const std::string& method, const std::vector<std::string_view>& parts,
+                                const std::function<std::string(std::size_t)>& restFrom,
+                                std::vector<std::pair<std::string_view, std::string>>& params) const {
   auto it = roots_.find(method);
   if (it == roots_.end()) return nullptr;
-  auto parts = Split(path);
   if (parts.empty()) return nullptr;
   // Depth-first: fixed segment, then parameter, then catch-all at each level.
   struct Walker {
     const std::vector<std::string_view>& parts;
-    std::string_view path;
+    const std::function<std::string(std::size_t)>& restFrom;
     std::vector<std::pair<std::string_view, std::string>>& params;
     const Route* Walk(const Node* n, std::size_t i) {
       if (i == parts.size()) {
@@ -103,14 +148,12 @@ const Route* Router::Match(const std::string& method, std::string_view path,
         params.pop_back();
       }
       if (n->catchAll) {
-        // The rest of the path from this segment on, with its leading slash.
-        std::size_t offset = static_cast<std::size_t>(parts[i].data() - path.data()) - 1;
-        params.emplace_back(n->catchAllName, std::string(path.substr(offset)));
+        params.emplace_back(n->catchAllName, restFrom(i));
         return n->catchAll;
       }
       return nullptr;
     }
-  } w{parts, path, params};
+  } w{parts, restFrom, params};
   return w.Walk(it->second.get(), 0);
 }
 

@@ -12,6 +12,7 @@
 // A route's chain is the engine-wide handlers, then the middlewares its group holds when it is
 // registered, then its own handlers.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,10 +37,17 @@ class Router {
   // The route for a request path, with its parameters; null when none matches.
   const Route* Match(const std::string& method, std::string_view path,
                      std::vector<std::pair<std::string_view, std::string>>& params) const;
+  // The same for a path as it came on the request line (still percent-encoded): split at its
+  // own slashes first, then each segment decoded, so "/unlock/a%2Fb" gives the parameter "a/b".
+  const Route* MatchEncoded(const std::string& method, std::string_view rawPath,
+                            std::vector<std::pair<std::string_view, std::string>>& params) const;
   const std::vector<std::unique_ptr<Route>>& Routes() const { return routes_; }
 
  private:
   struct Node;
+  const Route* MatchParts(const std::string& method, const std::vector<std::string_view>& parts,
+                          const std::function<std::string(std::size_t)>& restFrom,
+                          std::vector<std::pair<std::string_view, std::string>>& params) const;
   std::map<std::string, std::unique_ptr<Node>> roots_;
   std::vector<std::unique_ptr<Route>> routes_;
 };

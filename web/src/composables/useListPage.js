@@ -2,7 +2,7 @@ import { ref, reactive } from 'vue'
 import { ElMessage, ElMessageBox } from 'element-plus'
 import { exportPlan } from '@/components/ExportMenu/plan'
 import { askPermission } from '@/utils/permission'
-import { addDateRange } from '@/utils'
+import { addDateRange, wholeDays } from '@/utils'
 import { download } from '@/utils/request'
 
 // The frame of every list page: query and paging, ticked rows, loading, delete, status switch,
@@ -57,7 +57,8 @@ export function useLoader(fetch) {
 // Options:
 //   list(query)  the list call, answering { rows, total }
 //   query        the filters with their blank values (reset goes back to them)
-//   dateRange    { begin, end }: the keys the date range filter travels in
+//   dateRange    { begin, end }: the keys the date range filter travels in; with `wholeDays`
+//                the range is of days and goes out from the first 00:00:00 to the last 23:59:59
 //   idKey        the rows' id field
 //   permission   prefix of the server pre-checks ("system:user:"); none: no pre-check
 //   remove       { call(ids), named, field, unit, item, refuse(targets) -> text or '', action }
@@ -76,7 +77,9 @@ export function useListPage({ list, query = {}, dateRange: rangeKeys, idKey = 'i
   const allowed = permissionCheck(permission)
 
   function listQuery() {
-    return rangeKeys ? addDateRange(queryParams, dateRange.value, rangeKeys.begin, rangeKeys.end) : { ...queryParams }
+    if (!rangeKeys) return { ...queryParams }
+    const range = rangeKeys.wholeDays ? wholeDays(dateRange.value) : dateRange.value
+    return addDateRange(queryParams, range, rangeKeys.begin, rangeKeys.end)
   }
 
   const { loading, load: getList } = useLoader(async () => {

@@ -15,6 +15,14 @@ import { loadPrintSettings, printRows } from '@/views/utils/printSettings'
 //   printKind   the print settings kind ("baseinfo", "transfer", ...)
 //   printTitle  the printout's title
 //   edit(row)   what a double-click opens
+//   tableAction the column settings' pre-check word ("table" unless given)
+//   cells       { field: (value) => text }: cells shown otherwise than cellText (table and print)
+//   dialog      a ref to the add/edit dialog (open() adds, open(id) edits): gives handleAdd and
+//               handleUpdate behind the "add" and "edit" pre-checks, and double-click edits
+//
+// The search slot: a search dialog (ref="searchRef", components/SearchDialog) opened with
+// `openSearch()` from the current query; its `search` event goes to `applySearch`, which sets
+// its keys on the query and lists from page 1. `titles` maps each field to its column title.
 
 // A cell of a record table: dates as YYYY-MM-DD, flags as "是"/"否".
 export function cellText(value) {
@@ -40,13 +48,16 @@ export function recordColumns(rows) {
     }))
 }
 
-export function useRecordPage({ tName, printKind, printTitle = '', edit, ...listOptions }) {
+export function useRecordPage({ tName, printKind, printTitle = '', edit, dialog, cells = {}, tableAction = 'table', ...listOptions }) {
   const page = useListPage(listOptions)
   const columns = ref([])
   const editTableRef = ref(null)
   const printRef = ref(null)
+  const searchRef = ref(null)
   const shownColumns = computed(() => columns.value.filter((c) => c.show))
+  const titles = computed(() => Object.fromEntries(columns.value.map((c) => [c.field, c.title])))
   let printTargets = []
+  const cellOf = (field, value) => (cells[field] ? cells[field](value) : cellText(value))
 
   async function loadColumns() {
     try {
@@ -58,7 +69,7 @@ export function useRecordPage({ tName, printKind, printTitle = '', edit, ...list
   }
 
   async function openColumnSettings() {
-    if (!(await page.allowed('table'))) return
+    if (!(await page.allowed(tableAction))) return
     editTableRef.value.open()
   }
 
@@ -82,7 +93,7 @@ export function useRecordPage({ tName, printKind, printTitle = '', edit, ...list
   function onPrintSettings(settings) {
     const shaped = printTargets.map((r) => {
       const out = {}
-      for (const c of columns.value) out[c.field] = cellText(r[c.field])
+      for (const c of columns.value) out[c.field] = cellOf(c.field, r[c.field])
       return out
     })
     printRows(settings, shaped, { title: printTitle })
@@ -94,12 +105,35 @@ export function useRecordPage({ tName, printKind, printTitle = '', edit, ...list
     onPrintSettings(loadPrintSettings(printKind, printColumns()))
   }
 
+  function openSearch() {
+    searchRef.value.open({ ...page.queryParams })
+  }
+
+  function applySearch(values) {
+    Object.assign(page.queryParams, values)
+    return page.handleQuery()
+  }
+
+  async function handleAdd() {
+    if (!(await page.allowed('add'))) return
+    dialog.value.open()
+  }
+
+  async function handleUpdate(row) {
+    const id = page.idOf(row)
+    if (!id) return
+    if (!(await page.allowed('edit'))) return
+    dialog.value.open(id)
+  }
+
   function onRowDblclick(row) {
     if (edit) edit(row)
+    else if (dialog) handleUpdate(row)
   }
 
   return {
-    ...page, columns, shownColumns, editTableRef, printRef, loadColumns, openColumnSettings, handlePrint,
-    printColumns, onPrintSettings, printWithStored, onRowDblclick, printKind
+    ...page, columns, shownColumns, titles, editTableRef, printRef, searchRef, loadColumns, openColumnSettings,
+    handlePrint, printColumns, onPrintSettings, printWithStored, openSearch, applySearch, onRowDblclick, printKind,
+    handleAdd, handleUpdate, cellOf
   }
 }

@@ -30,6 +30,14 @@ export function addDateRange(params, range, beginKey, endKey) {
   return out
 }
 
+// A range of days as the times it covers: the first day from 00:00:00, the last up to 23:59:59.
+// The days are the first ten characters ("YYYY-MM-DD") of what the picker gives.
+export function wholeDays(range) {
+  if (!Array.isArray(range) || range.length !== 2 || !range[0] || !range[1]) return []
+  const day = (v) => (v instanceof Date ? parseTime(v, '{y}-{m}-{d}') : String(v).slice(0, 10))
+  return [day(range[0]) + ' 00:00:00', day(range[1]) + ' 23:59:59']
+}
+
 // The page to ask for after the page size changed: back to 1 when the current one would lie
 // beyond the total.
 export function pageAfterSizeChange(pageNum, pageSize, total) {

@@ -73,7 +73,9 @@ export function chartOption(kind, { title = '', rows, value = 'count', unit = ''
   const body = kind === 'bar' ? barOption(list, { value, unit }) : pieOption(list, { value, unit, rose: kind === 'rose' })
   return {
     color: PALETTE,
-    aria: { enabled: true },
+    // A bar's values are (category index, value); the description names the category already,
+    // so it tells the value alone ("综合部的数据是6", not "0，6").
+    aria: kind === 'bar' ? { enabled: true, label: { data: { excludeDimensionId: [0] } } } : { enabled: true },
     title: { text: title, left: 'center', top: 4, textStyle: { fontSize: 15 } },
     ...body
   }

@@ -19,10 +19,12 @@
 //   pictures     null, or { upload (path), list(id), remove(id), label, listType, accept,
 //                download (offer stored files as downloads) }
 //   actions      further toolbar actions over the ticked rows: { key, label, icon, type,
-//                permission (the pre-check's last word), run(targets, page) }
+//                permission (the pre-check's last word), run(targets, page), selection
+//                (false: the action needs no ticked row) }
+//   cells        { field: (value) => text }: cells shown otherwise than the frame does
 //   start(page)  run once when the page opens, before the first list
 //   hooks        dialog hooks: opened(ctx), personChosen(person, ctx), prepare(body, ctx),
-//                saved(body, ctx); ctx = { form, detail, editing, info }
+//                saved(body, ctx); ctx = { form, detail, editing, info, options (of open) }
 import { permissionPrefix } from '@/api/rsda/recordKind'
 
 export function defineRecordKind(d) {
@@ -34,6 +36,7 @@ export function defineRecordKind(d) {
     remove: { named: '姓名', field: 'name' },
     pictures: null,
     actions: [],
+    cells: {},
     hooks: {},
     exportKind: d.key,
     printTitle: d.title,
@@ -41,6 +44,9 @@ export function defineRecordKind(d) {
     permission: permissionPrefix(d.key)
   }
 }
+
+// A required field's rule.
+export const required = (message) => [{ required: true, message, trigger: 'change' }]
 
 // The keys a filter travels in: one key, or the two ends of a range.
 export function filterKeys(f) {
@@ -75,6 +81,7 @@ export function emptyForm(kind) {
   const form = { id: undefined }
   if (kind.person) Object.assign(form, { bid: '', name: '' })
   for (const f of kind.form) {
+    if (f.editOnly) continue
     if (f.type === 'flag') form[f.field] = false
     else if (NULL_WHEN_EMPTY.includes(f.type)) form[f.field] = null
     else form[f.field] = ''

@@ -47,3 +47,9 @@ export function updateBody(detail, form, baseUrl = '') {
   body.avatar = avatarPath(body.avatar, baseUrl)
   return body
 }
+
+// The question before the seniority recomputation, which covers active and resigned persons.
+export function seniorityQuestion(active, resigned) {
+  const n = (Number(active) || 0) + (Number(resigned) || 0)
+  return `确认要重新计算并更新所有人员（共 ${n} 人，其中离职人员 ${Number(resigned) || 0} 人）的工龄吗？`
+}

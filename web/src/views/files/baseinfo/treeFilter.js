@@ -61,3 +61,11 @@ export function nodePath(node) {
   for (let n = node; n && n.level > 0; n = n.parent) path.unshift(n.data)
   return path
 }
+
+// The tree panel's share of the page in per cent: the base settings' `leftWidth`, 16 when the
+// reply has none (or one that leaves no room for either side).
+export const DEFAULT_TREE_WIDTH = 16
+export function treeWidth(reply) {
+  const w = Number(reply && reply.data && reply.data.leftWidth)
+  return w > 0 && w < 100 ? w : DEFAULT_TREE_WIDTH
+}

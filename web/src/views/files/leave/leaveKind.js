@@ -1,4 +1,4 @@
-import { defineRecordKind } from '@/components/RecordKindPage/kind'
+import { defineRecordKind, required } from '@/components/RecordKindPage/kind'
 import { confirmThen } from '@/composables/useListPage'
 import { leaveApi } from '@/api/rsda/leave'
 
@@ -35,9 +35,9 @@ export const leaveKind = defineRecordKind({
     { field: 'leaveReason', label: '请假原因', type: 'textarea', span: 24 }
   ],
   rules: {
-    bid: [{ required: true, message: '请选择人员', trigger: 'change' }],
-    leaveStartDate: [{ required: true, message: '起始时间不能为空', trigger: 'change' }],
-    leaveEndDate: [{ required: true, message: '结束时间不能为空', trigger: 'change' }],
+    bid: required('请选择人员'),
+    leaveStartDate: required('起始时间不能为空'),
+    leaveEndDate: required('结束时间不能为空'),
     calculatedDays: [{ pattern: /^\d+(\.\d+)?$/, message: '请假天数应为数字', trigger: 'blur' }]
   },
   pictures: { upload: leaveApi.uploadPicturePath, list: leaveApi.pictures, remove: leaveApi.deletePicture, label: '请假图片' },

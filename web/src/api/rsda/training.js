@@ -1,0 +1,3 @@
+import { recordKindApi } from './recordKind'
+
+export const trainingApi = recordKindApi('training')
