@@ -1,10 +1,9 @@
-import { defineRecordKind } from '@/components/RecordKindPage/kind'
+import { defineRecordKind, required } from '@/components/RecordKindPage/kind'
 import { laborApi } from '@/api/rsda/labor'
 import { checkPermi } from '@/utils/permission'
 import { salaryRule } from './laborForms'
 
 export const CONTRACT_STATUSES = ['履行中', '已到期', '已续签', '已终止']
-const required = (message) => [{ required: true, message, trigger: 'change' }]
 
 // Labour contracts on the record-kind frame, with their attachments (offered as downloads,
 // never shown in the page).
