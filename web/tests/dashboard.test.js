@@ -141,6 +141,11 @@ describe('the reminder window', () => {
     expect(reminderRange(7, day('2026-03-05'))).toEqual({ startDay: '03-05', endDay: '03-12' })
     expect(reminderRange(7, day('2026-12-28'))).toEqual({ startDay: '12-28', endDay: '01-04' })
     expect(reminderRange(1, day('2028-02-28'))).toEqual({ startDay: '02-28', endDay: '02-29' })
+    // a whole year: every day, never today alone
+    expect(reminderRange(365, day('2026-12-22'))).toEqual({ startDay: '12-22', endDay: '12-21' })
+    expect(reminderRange(365, day('2026-01-01'))).toEqual({ startDay: '01-01', endDay: '12-31' })
+    expect(reminderRange(365, day('2027-03-01'))).toEqual({ startDay: '03-01', endDay: '02-29' })
+    expect(reminderRange(0, day('2026-12-22'))).toEqual({ startDay: '12-22', endDay: '12-22' })
   })
 
   it('reads the window from data.days or days, and none from a reply without one', () => {

@@ -62,10 +62,15 @@ const two = (n) => String(n).padStart(2, '0')
 export const monthDay = (d) => `${two(d.getMonth() + 1)}-${two(d.getDate())}`
 
 // The range of a detail list: today and today plus the window, as "MM-DD" (a range over the
-// year's end goes out as it is: "12-30" to "01-05").
+// year's end goes out as it is: "12-30" to "01-05"). A window of a whole year would end on
+// today's own "MM-DD" and so select today alone; it ends the day before instead, which the
+// server reads as a range over the year's end covering every day.
 export function reminderRange(windowDays, today = new Date()) {
-  const end = new Date(today.getFullYear(), today.getMonth(), today.getDate() + Number(windowDays || 0))
-  return { startDay: monthDay(today), endDay: monthDay(end) }
+  const days = Number(windowDays || 0)
+  const at = (offset) => new Date(today.getFullYear(), today.getMonth(), today.getDate() + offset)
+  const startDay = monthDay(today)
+  const endDay = monthDay(at(days))
+  return { startDay, endDay: days > 0 && endDay === startDay ? monthDay(at(-1)) : endDay }
 }
 
 // The reminder window of a getReminderDays reply (`data.days` or `days`); null when none.
