@@ -10,6 +10,7 @@
 //   search       filters: { field, label, type: 'text' | 'select' | 'date' | 'number',
 //                options, begin, end (range keys, else field + "Begin" / "End"), quick }
 //                (quick ones stand on the page, all of them in the search dialog)
+//   exactMatch   the `seachModle` value of exact matching ("0" unless given; "1" is substring)
 //   form         dialog fields: { field, label, type: 'text' | 'textarea' | 'date' |
 //                'datetime' | 'decimal' | 'integer' | 'flag' | 'select' | 'readonly',
 //                options, span, local (shown, never sent), editOnly, addOnly }
@@ -56,11 +57,12 @@ export function filterKeys(f) {
 }
 
 // The kind's filters as the descriptor of the shared search dialog (components/SearchDialog):
-// a range labelled by its field's column title, `seachModle` "1" substring, "0" exact.
+// a range labelled by its field's column title, `seachModle` "1" substring, `exactMatch` ("0"
+// unless the kind names another) exact.
 export function searchSpec(kind) {
   return {
     title: kind.title + '查询',
-    mode: { key: 'seachModle', fuzzy: '1', exact: '0' },
+    mode: { key: 'seachModle', fuzzy: '1', exact: kind.exactMatch || '0' },
     fields: kind.search.map((f) => {
       if (f.type === 'date' || f.type === 'number') return { keys: filterKeys(f), label: f.label, title: f.field, [f.type]: true }
       return f.type === 'select' ? { key: f.field, label: f.label, options: f.options } : { key: f.field, label: f.label }

@@ -2,19 +2,20 @@ import { defineComponent, h, ref } from 'vue'
 import RecordFormDialog from './RecordFormDialog.vue'
 import RecordSearchDialog from './RecordSearchDialog.vue'
 
-// A kind's add and search modules: the frame's dialog bound to the kind's descriptor, its
-// attributes and slots passed on, `open` exposed.
-function boundTo(inner, kind, name) {
+// A dialog under a name of its own with some props fixed: its attributes and slots passed on,
+// `open` exposed.
+export function withProps(inner, fixed, name) {
   return defineComponent({
     name,
     inheritAttrs: false,
     setup(_, { attrs, slots, expose }) {
       const dialog = ref(null)
       expose({ open: (...args) => dialog.value.open(...args) })
-      return () => h(inner, { ...attrs, kind, ref: dialog }, slots)
+      return () => h(inner, { ...attrs, ...fixed, ref: dialog }, slots)
     }
   })
 }
 
-export const addModuleOf = (kind, name = kind.key + 'AddModule') => boundTo(RecordFormDialog, kind, name)
-export const searchModuleOf = (kind, name = kind.key + 'SearchModule') => boundTo(RecordSearchDialog, kind, name)
+// A kind's add and search modules: the frame's dialog bound to the kind's descriptor.
+export const addModuleOf = (kind, name = kind.key + 'AddModule') => withProps(RecordFormDialog, { kind }, name)
+export const searchModuleOf = (kind, name = kind.key + 'SearchModule') => withProps(RecordSearchDialog, { kind }, name)
