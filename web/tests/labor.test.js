@@ -4,6 +4,8 @@ import {
   runInTurn, batchReport, contractLabel, dayAfter
 } from '@/views/files/labor/laborRules'
 import { renewalRules, reviewRules, salaryRule, renewalBody } from '@/views/files/labor/laborForms'
+import { RENEWAL_SEARCH, TERMINATION_SEARCH } from '@/views/files/labor/laborLists'
+import { searchSpec } from '@/components/RecordKindPage/kind'
 
 describe('contract list actions', () => {
   it.each([
@@ -144,5 +146,15 @@ describe('dialog checks', () => {
   it('the renewal body carries the salary as a number and every review field back', () => {
     expect(renewalBody({ contractId: 7, bid: 'b', startDate: '2027-01-01', endDate: '', newSalary: ' 6500.50 ', result: '协商中', approvedBy: '甲' }))
       .toEqual({ contractId: 7, bid: 'b', startDate: '2027-01-01', endDate: null, newSalary: 6500.5, comments: '', result: '协商中', approvedBy: '甲', approvedComments: '' })
+  })
+})
+
+describe('search dialogs of the renewal and termination lists', () => {
+  // these lists read seachModle "2" as exact matching (the record kinds read "0")
+  it.each([['renewal', RENEWAL_SEARCH], ['termination', TERMINATION_SEARCH]])('%s: exact matching is sent as "2"', (_, kind) => {
+    expect(searchSpec(kind).mode).toEqual({ key: 'seachModle', fuzzy: '1', exact: '2' })
+  })
+  it('a record kind keeps "0"', () => {
+    expect(searchSpec({ title: '请假', search: [] }).mode.exact).toBe('0')
   })
 })
