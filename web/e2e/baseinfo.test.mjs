@@ -53,8 +53,13 @@ after(() => shutDown(browser, server))
 
 afterEach(checkPageErrors)
 
+// The click reloads the list; the rows shown before it may still be there, so it waits for the
+// reload's answer and its end before the test ticks anything (a tick on the old rows is lost).
 async function showEveryone(page) {
+  const listed = page.waitForResponse((r) => r.url().includes('/api/rsda/baseinfo/list?'), { timeout: 15000 }).catch(() => null)
   await page.locator('.tree-panel .el-tree-node__content', { hasText: '所有人员' }).first().click()
+  await listed
+  await page.locator('.list-panel .el-loading-mask').first().waitFor({ state: 'hidden', timeout: 15000 }).catch(() => {})
   await page.locator('.list-panel .el-table__body-wrapper .el-table__row', { hasText: '丙三' }).first().waitFor()
 }
 const rowOf = (page, text) => page.locator('.list-panel .el-table__body-wrapper .el-table__row', { hasText: text }).first()
