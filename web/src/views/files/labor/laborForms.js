@@ -1,3 +1,4 @@
+import { parseTime } from '@/utils'
 import { addLaborsRenewal, updateLaborsRenewal, addLaborsTermination, updateLaborsTermination } from '@/api/rsda/labor'
 import { RENEWAL_RESULTS, RENEWAL_PASSED, dayAfter } from './laborRules'
 
@@ -103,8 +104,7 @@ export function decisionRules(decision) {
 
 // Today as YYYY-MM-DD, local time.
 export function today(now = new Date()) {
-  const pad = (n) => String(n).padStart(2, '0')
-  return `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`
+  return parseTime(now, '{y}-{m}-{d}')
 }
 
 // The fields of the dialogs (see fieldGrid.vue).

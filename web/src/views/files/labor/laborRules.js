@@ -1,3 +1,4 @@
+import { parseTime } from '@/utils'
 // What the contract, renewal and termination lists offer for a row, and how the batch decisions
 // of terminations are carried out and reported. Plain functions: the pages ask them, the
 // server is asked only by the callers.
@@ -123,7 +124,5 @@ export function contractLabel(row) {
 export function dayAfter(date) {
   const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(text(date))
   if (!m) return ''
-  const d = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]) + 1)
-  const pad = (n) => String(n).padStart(2, '0')
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`
+  return parseTime(new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]) + 1), '{y}-{m}-{d}')
 }
