@@ -87,12 +87,8 @@ dto::ListResult<ContractsListResponse> ContractsService::GetContractsList(
   dto::ListOptions o;
   o.source = {std::string(kSelect), std::string(kContracts) + dto::PersonJoin("c")};
   o.idColumn = "c.id";
-  try {
-    return dto::ListRecords<ContractsListResponse>(DB, w, std::string(kOrder), req.PageNum,
-                                                   req.PageSize, req.Selections, purpose, o);
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  return dto::ListRecords<ContractsListResponse>(DB, w, std::string(kOrder), req.PageNum,
+                                                 req.PageSize, req.Selections, purpose, o);
 }
 
 ContractsListResponse ContractsService::GetContractsById(std::int64_t id) {
