@@ -207,10 +207,10 @@ TEST_F(ReminderTest, TheListACardOpensHoldsTheCardsRows) {
                         {"leave", "leaveReminders"}};
   for (const auto& k : cases) {
     std::vector<int> cardDays, listDays;
-    for (const auto& i : panel[k.card]) cardDays.push_back(i["days"]);
+    for (const auto& i : panel[k.card]) cardDays.push_back(i["days"].get<int>());
     std::sort(cardDays.begin(), cardDays.end());
     json list = List(k.kind, "pageNum=1&pageSize=10&startDay=12-28&endDay=01-07");
-    for (const auto& r : list["rows"]) listDays.push_back(r["daysUntil"]);
+    for (const auto& r : list["rows"]) listDays.push_back(r["daysUntil"].get<int>());
     EXPECT_EQ(cardDays, (std::vector<int>{0, 3, 10})) << k.kind << panel;
     EXPECT_EQ(list["total"], cardDays.size()) << k.kind << list;
     EXPECT_EQ(listDays, cardDays) << k.kind << list;

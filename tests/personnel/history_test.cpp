@@ -207,7 +207,7 @@ TEST_F(PersonnelHistory, AResignationNamesTheResignedRecordOfAReusedNumber) {
     ASSERT_EQ(list["code"], 200) << list.dump();
     EXPECT_EQ(list["total"], k.names.size()) << k.query;
     std::vector<std::string> names;
-    for (const auto& row : list["rows"]) names.push_back(row["name"]);
+    for (const auto& row : list["rows"]) names.push_back(row["name"].get<std::string>());
     EXPECT_EQ(names, k.names) << k.query;
   }
   json transfers = admin_.Get("/api/rsda/baseinfo/listTransferInfo?pageSize=10");

@@ -1,4 +1,5 @@
 #include "framework/dal/db.h"
+#include "framework/dal/failure_text.h"
 
 #include <mysql.h>
 #include <errmsg.h>

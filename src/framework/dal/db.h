@@ -35,10 +35,6 @@ struct DbError : std::runtime_error {
   unsigned code;  // server or client error number, 0 when ours
 };
 
-// What a user is told of a failed statement: the kind of failure in general words (a missing
-// table, a lost connection, a busy server), never the statement or the server's own text.
-std::string FailureText(const DbError& e);
-
 struct ResultSet {
   std::vector<std::string> columns;
   std::vector<std::vector<Cell>> rows;

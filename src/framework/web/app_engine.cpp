@@ -1,6 +1,6 @@
 #include "framework/web/app_engine.h"
 
-#include "framework/dal/db.h"
+#include "framework/dal/failure_text.h"
 #include "framework/response/response.h"
 #include "framework/web/static_files.h"
 
