@@ -188,7 +188,9 @@ TEST(ReminderRules, RangesNameTheNextDatesOfTheirMonthDays) {
     EXPECT_EQ(r.first, k.first) << label;
     EXPECT_EQ(r.last, k.last) << label;
     EXPECT_EQ(r.none, k.none) << label;
-    if (k.none) EXPECT_FALSE(r.Contains(0)) << label;
+    if (k.none) {
+      EXPECT_FALSE(r.Contains(0)) << label;
+    }
   }
 }
 

@@ -183,10 +183,10 @@ TEST_F(Sessions, ListShowsTheSignInTimeAndTheExpiryApart) {
   namespace dt = kv::datetime;
   auto text = [](const dt::TimePoint& t) { return dt::Datetime(t).String(); };
   const dt::TimePoint before = dt::TimePoint::FromUnix(dt::TimePoint::Now().Unix());
-  std::string token = Token("walker");
+  std::string token = Token("alice");
   const dt::TimePoint after = dt::TimePoint::Now().AddSeconds(1);
   auto row = [&] {
-    json list = List({{"userName", "walker"}});
+    json list = List({{"userName", "alice"}});
     EXPECT_EQ(list["total"], 1) << list.dump();
     return list["rows"][0];
   };
