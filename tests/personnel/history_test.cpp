@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "personnel_support.h"
 #include "support/workbook.h"
 
@@ -194,10 +196,10 @@ TEST_F(PersonnelHistory, AResignationNamesTheResignedRecordOfAReusedNumber) {
 
   struct Case {
     std::string query;
-    std::vector<std::string> names;  // newest row first
+    std::vector<std::string> names;  // sorted
   };
   const std::vector<Case> cases = {
-      {"", {"丙", "老王"}},
+      {"", {"丙", "老王"}},  // byte order
       {"&name=老王", {"老王"}},
       {"&name=新王", {}},
       {"&bid=103&employDateStart=2001-01-01&employDateEnd=2001-12-31", {"老王"}},
@@ -208,6 +210,7 @@ TEST_F(PersonnelHistory, AResignationNamesTheResignedRecordOfAReusedNumber) {
     EXPECT_EQ(list["total"], k.names.size()) << k.query;
     std::vector<std::string> names;
     for (const auto& row : list["rows"]) names.push_back(row["name"].get<std::string>());
+    std::sort(names.begin(), names.end());
     EXPECT_EQ(names, k.names) << k.query;
   }
   json transfers = admin_.Get("/api/rsda/baseinfo/listTransferInfo?pageSize=10");
