@@ -69,9 +69,16 @@ test('a cold load of /login: the main script comes uncompressed and within its s
     await page.locator('.login-code-img').waitFor()
     assert.equal(scripts.length, 1, 'one main script')
     const [main] = scripts
-    assert.equal((await main.allHeaders())['content-encoding'], undefined)
-    // The same script asked for with what Chromium sends on its own.
-    const direct = await fetch(main.url(), { headers: { 'Accept-Encoding': 'gzip, deflate, br, zstd' } })
+    // The build's gzip twin, cached for a year; the start page is revalidated.
+    const headers = await main.allHeaders()
+    assert.equal(headers['content-encoding'], 'gzip')
+    assert.equal(headers.vary, 'Accept-Encoding')
+    assert.equal(headers['cache-control'], 'public, max-age=31536000, immutable')
+    const start = await page.request.get(server.origin + '/login')
+    assert.equal(start.headers()['cache-control'], 'no-cache')
+    assert.match(start.headers().etag, /^"[0-9a-f]{16}"$/)
+    // The same script asked for without gzip comes as it is.
+    const direct = await fetch(main.url(), { headers: { 'Accept-Encoding': 'br' } })
     assert.equal(direct.headers.get('content-encoding'), null)
     const size = (await main.body()).length
     assert.ok(size <= MAIN_SCRIPT_LIMIT, `main script ${size} bytes`)
