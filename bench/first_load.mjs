@@ -12,7 +12,7 @@ const REPO = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..')
 const webRequire = createRequire(path.join(REPO, 'web', 'package.json'))
 const { chromium } = webRequire('playwright-core')
 const support = await import(path.join(REPO, 'web', 'e2e', 'support.mjs'))
-const { TestServer, newContext, rememberServer, launchChromium, missingPrerequisite } = support
+const { TestServer, rememberServer, launchChromium, missingPrerequisite } = support
 
 const runs = Number(process.env.RUNS || 5)
 const targets = process.argv.slice(2).map((arg) => {
@@ -42,8 +42,15 @@ const bytesSince = (from, to) =>
     .filter((e) => e.startTime >= from && e.startTime <= to)
     .reduce((sum, e) => sum + (e.transferSize || 0), 0)
 
+// The test contexts route every request (to keep outside addresses away), and a routed context
+// has no HTTP cache; the reload is measured as a browser with its cache meets it. With the
+// build's weather settings empty the page asks no outside address.
+async function cachedContext(browser) {
+  return browser.newContext({ locale: 'zh-CN', timezoneId: 'Asia/Shanghai', viewport: { width: 1440, height: 900 } })
+}
+
 async function once(browser, server) {
-  const context = await newContext(browser)
+  const context = await cachedContext(browser)
   await rememberServer(context, server)
   await context.addInitScript(marks)
   const page = await context.newPage()
