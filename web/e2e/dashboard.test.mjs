@@ -292,6 +292,9 @@ function overlap(a, b) {
 test('the dashboard charts are drawn as SVG with whole labels and axis names that do not overlap', { timeout: 60000 }, async (t) => {
   if (!ready(t)) return
   const DEPARTMENTS = ['财务部', '人力资源部', '技术中心', '综合办公室', '市场营销部']
+  server.sql(`INSERT INTO department_set (dept_id, parent_id, ancestors, dept_name, order_num) VALUES ${DEPARTMENTS
+    .map((d, i) => `(${310 + i}, 100, '0,100', ${q(d)}, ${i + 2})`)
+    .join(', ')};`)
   server.sql(`INSERT INTO baseinfo (bid, name, sex, department, educational, create_time, sflz) VALUES ${DEPARTMENTS
     .map((d, i) => `(${q(`87${i}0`)}, ${q(`图表人${i}`)}, ${q(i % 2 ? '女' : '男')}, ${q(d)}, ${q(['硕士研究生', '大学本科', '高中', '大学专科', '博士研究生'][i])}, ${q(TODAY)}, 0)`)
     .join(', ')};`)
@@ -318,6 +321,7 @@ test('the dashboard charts are drawn as SVG with whole labels and axis names tha
     }
   } finally {
     server.sql(`DELETE FROM baseinfo WHERE bid LIKE '87_0';`)
+    server.sql('DELETE FROM department_set WHERE dept_id BETWEEN 310 AND 314;')
     await context.close()
   }
 })

@@ -42,9 +42,9 @@ export const constantRoutes = [
       }
     ]
   },
-  // The bell opens the inbox for every signed-in user, whatever menus the role holds. It has
-  // the name the menu row's route gets, so that where the role has the menu entry that route
-  // takes this one's place (the router keeps one route per name).
+  // The bell opens the inbox for every signed-in user, whatever menus the role holds. Where the
+  // role has the menu entry too, its route has the same path and this one, added first, is the
+  // one matched (the same view; the menu entry is lit by the path).
   {
     path: '/system/myannountcement',
     component: Layout,
@@ -52,8 +52,8 @@ export const constantRoutes = [
     children: [
       {
         path: '',
-        component: namedView(() => import('@/views/system/myannountcement/index.vue'), 'Myannountcement'),
-        name: 'Myannountcement',
+        component: namedView(() => import('@/views/system/myannountcement/index.vue'), 'NoticeInbox'),
+        name: 'NoticeInbox',
         meta: { title: '我的消息', icon: 'message' }
       }
     ]
