@@ -46,7 +46,7 @@ after(() => shutDown(browser, server))
 
 afterEach(checkPageErrors)
 
-test('a cold load of /login: the main script comes uncompressed and within its size, the form shows', { timeout: 60000 }, async (t) => {
+test('a cold load of /login: the main script comes as its gzip twin, cached, within its size, the form shows', { timeout: 60000 }, async (t) => {
   if (!ready(t)) return
   const context = await connectedContext()
   // When the form with its captcha picture first shows, from the start of the page's load.
