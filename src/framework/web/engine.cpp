@@ -262,8 +262,7 @@ class Engine::Server : public httplib::Server {
     if (!c->buf.empty()) return ReadHead(c, Clock::now() + headTimeout_);
     Arm(c, Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_));
     c->sock.async_wait(asio::socket_base::wait_read, [this, c](const boost::system::error_code& ec) {
-      if (ec || stopping_) return;
-      if (!Fill(c)) return;
+      if (ec || stopping_ || !Fill(c)) return End(c);
       ReadHead(c, Clock::now() + headTimeout_);
     });
   }
@@ -282,6 +281,14 @@ class Engine::Server : public httplib::Server {
   void Disarm(const ConnPtr& c) {
     ++c->waitId;
     c->timer.cancel();
+  }
+  // The connection ends (and leaves its address's count) as soon as the last wait holding it
+  // has been cancelled.
+  void End(const ConnPtr& c) {
+    Disarm(c);
+    boost::system::error_code ignored;
+    c->sock.shutdown(asio::socket_base::shutdown_both, ignored);
+    c->sock.close(ignored);
   }
 
   // Reads what the socket has without waiting; false when the peer closed or failed.
@@ -335,13 +342,12 @@ class Engine::Server : public httplib::Server {
       return Hand(c);
     }
     if (c->buf.size() > kHeadMax + kLoopBodyMax || (need == 0 && c->buf.size() > kHeadMax))
-      return;  // too long a head: the connection ends
-    if (Clock::now() >= deadline) return;
+      return End(c);  // too long a head
+    if (Clock::now() >= deadline) return End(c);
     Arm(c, deadline);
     c->sock.async_wait(asio::socket_base::wait_read,
                        [this, c, deadline](const boost::system::error_code& ec) {
-                         if (ec || stopping_) return;
-                         if (!Fill(c)) return;
+                         if (ec || stopping_ || !Fill(c)) return End(c);
                          ReadHead(c, deadline);
                        });
   }
