@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/upload/picture_type.h"
 #include "config/config.h"
 #include "framework/datetime/datetime.h"
 
@@ -84,7 +85,8 @@ bool Upload::Save(Result* out, std::string* error) const {
     *error = "上传文件数据不全，无法保存";
     return false;
   }
-  const File& f = *file_;
+  File f = *file_;
+  f.FileName = CleanClientName(f.FileName);
   size_t dot = f.FileName.rfind('.');
   if (dot == std::string::npos || dot + 1 == f.FileName.size() ||
       !SafeExtension(f.FileName.substr(dot + 1))) {
