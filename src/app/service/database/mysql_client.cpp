@@ -25,7 +25,8 @@ class OptionFile {
       error_ = err;
       return;
     }
-    std::string tmpl = (fs::path(kClientOptionDir) / "client-XXXXXX").string();
+    std::error_code ec;
+    std::string tmpl = (fs::absolute(kClientOptionDir, ec) / "client-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) {  // mode 0700
       error_ = FileErrorText("mkdtemp", tmpl, errno);
       return;
