@@ -77,7 +77,7 @@ TEST_F(PicturesTest, UploadCleansTheNameAndTakesOnlyPictureContent) {
   const Case cases[] = {
       {std::string("evil.html\0.png", 14), html, "", "文件格式不合法"},
       {std::string("evil.html\0.png", 14), png, "evil.html", ".png"},
-      {"a\r\n\x7f\x1b.png", png, "a", ".png"},
+      {"a\t\x01\x7f\x1b.png", png, "a", ".png"},
       {"b\xC2\x85" "c.gif", gif, "bc", ".gif"},  // U+0085, a C1 control
       {"\xE5\xA4\xB4\xE5\x83\x8F.bmp", bmp, "\xE5\xA4\xB4\xE5\x83\x8F", ".bmp"},
       {std::string("\0\x01\x02", 3), png, "", "文件缺少后缀"},  // empty after cleaning: "file"
