@@ -173,7 +173,7 @@ std::vector<ChartStatResponse> statByDepartment(dal::Db& db) {
   ps.push_back(dal::ToParam(false));
   auto f = Figures(db,
                    sql + " FROM (SELECT department, COUNT(*) AS n FROM baseinfo WHERE sflz = ? "
-                         "GROUP BY department) by_department",
+                         "GROUP BY department ORDER BY NULL) by_department",
                    ps, tops.size() + 1);
   Charts c{{}, f[0]};
   std::int64_t sum = 0;
