@@ -107,6 +107,7 @@ dto::ListOptions HistorySource(const char* table, const char* alias) {
               "FROM " + std::string(table) + " " + a + " " +
                   (resignations ? dto::ResignedPersonJoin(a) : dto::PersonJoin(a))};
   o.idColumn = a + ".id";
+  o.ownFrom = "FROM " + std::string(table) + " " + a;
   return o;
 }
 
