@@ -77,8 +77,9 @@ using Clock = std::chrono::steady_clock;
 // started again after a growing pause. Lives as long as its child's waiter may call it.
 class Keeper : public std::enable_shared_from_this<Keeper> {
  public:
-  Keeper(const Server& s, std::vector<std::string> argv, const DependencySettings& st)
-      : tag_(s.tag), argv_(std::move(argv)), runner_(st.runner ? *st.runner : SystemRunner()),
+  Keeper(const Server& s, std::function<std::vector<std::string>()> command,
+         const DependencySettings& st)
+      : tag_(s.tag), command_(std::move(command)), runner_(st.runner ? *st.runner : SystemRunner()),
         now_(st.now ? st.now : [] { return Clock::now(); }), later_(st.later) {
     if (!later_) {
       later_ = [](std::chrono::milliseconds pause, std::function<void()> run) {
@@ -102,7 +103,7 @@ class Keeper : public std::enable_shared_from_this<Keeper> {
       std::lock_guard<std::mutex> g(mu_);
       startedAt_ = now_();
     }
-    StartResult r = runner_.Start(argv_, opts);
+    StartResult r = runner_.Start(command_(), opts);
     // A start that raced with the shutdown: it began after the children were signalled.
     if (r.ok() && ShuttingDown()) kill(-r.pid, SIGTERM);
     return r;
@@ -139,7 +140,7 @@ class Keeper : public std::enable_shared_from_this<Keeper> {
   }
 
   const char* tag_;
-  std::vector<std::string> argv_;
+  std::function<std::vector<std::string>()> command_;  // made afresh for every start
   ProcessRunner& runner_;
   std::function<Clock::time_point()> now_;
   std::function<void(std::chrono::milliseconds, std::function<void()>)> later_;
@@ -158,10 +159,14 @@ void StartServer(const Server& s, const DependencySettings& st,
     console::Printf("  [%s] 端口 %d 已被占用，视为已在运行，跳过启动。\n", s.tag, s.port);
     return;
   }
-  std::vector<std::string> argv = {s.programPath, s.argument};
-  if (std::string(s.tag) == "Redis") argv = PrivateRedisCommand(s.programPath, s.argument, "");
-  // A restart of Redis goes through the same command, so its snapshot is removed again.
-  auto keeper = std::make_shared<Keeper>(s, argv, st);
+  // Redis's command removes its snapshot file each time it is made, so a restart never
+  // loads sessions or answers that a snapshot kept.
+  const bool redis = std::string(s.tag) == "Redis";
+  auto command = [program = s.programPath, argument = s.argument, redis] {
+    if (redis) return PrivateRedisCommand(program, argument, "");
+    return std::vector<std::string>{program, argument};
+  };
+  auto keeper = std::make_shared<Keeper>(s, command, st);
   StartResult r = keeper->Start();
   if (!r.ok()) {
     console::Printf("  [%s] 启动失败：%s（若已运行可忽略）\n", s.tag, r.error.c_str());

@@ -209,10 +209,12 @@ TEST_F(StartDependenciesTest, TheWaitEndsWhenBothAnswer) {
 // one line per end; a child that ran a minute before it ended starts the pauses afresh.
 TEST_F(StartDependenciesTest, AnEndedChildIsStartedAgainWithGrowingPauses) {
   AddRedis();
+  kvhost::WriteFile(base_ + "/Redis/redis.conf", "dir " + base_ + "/Redis\n");
   ready_ = [] { return true; };
   Run();
   ASSERT_EQ(runner_.started.size(), 1u);
   const auto command = runner_.started[0];
+  const std::string dump = base_ + "/Redis/dump.rdb";
   auto endLast = [&](const std::string& how) {
     ASSERT_TRUE(runner_.options.back().onExit) << "the child is watched";
     runner_.options.back().onExit(how);
@@ -227,7 +229,9 @@ TEST_F(StartDependenciesTest, AnEndedChildIsStartedAgainWithGrowingPauses) {
     EXPECT_EQ(lines_.back(), "  [Redis] 已退出（signal: killed），" +
                                  std::to_string(pause.count()) + " 毫秒后重新启动（第 " +
                                  std::to_string(want.size()) + " 次）。");
+    kvhost::WriteFile(dump, "snapshot taken while it ran");
     restarts_.back()();
+    EXPECT_FALSE(fs::exists(dump)) << "a restart loads no snapshot";
     ASSERT_EQ(runner_.started.size(), want.size() + 1);
     EXPECT_EQ(runner_.started.back(), command);
     EXPECT_TRUE(runner_.options.back().record);
