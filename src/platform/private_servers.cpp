@@ -103,10 +103,7 @@ class Keeper : public std::enable_shared_from_this<Keeper> {
       std::lock_guard<std::mutex> g(mu_);
       startedAt_ = now_();
     }
-    StartResult r = runner_.Start(command_(), opts);
-    // A start that raced with the shutdown: it began after the children were signalled.
-    if (r.ok() && ShuttingDown()) kill(-r.pid, SIGTERM);
-    return r;
+    return runner_.Start(command_(), opts);
   }
 
   void Ended(const std::string& how) {
@@ -128,6 +125,8 @@ class Keeper : public std::enable_shared_from_this<Keeper> {
   void Again() {
     if (ShuttingDown()) return;
     StartResult r = Start();
+    // A restart that raced with the shutdown began after the children were signalled.
+    if (r.ok() && ShuttingDown()) kill(-r.pid, SIGTERM);
     if (r.ok()) return;
     console::Printf("  [%s] 重新启动失败：%s\n", tag_, r.error.c_str());
     int n;
