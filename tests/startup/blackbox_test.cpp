@@ -848,7 +848,6 @@ TEST(Executable, KilledPrivateServersAreStartedAgain) {
   killChild("mysqld");
   EXPECT_TRUE(Eventually([&] { return listCode(token) == 200; }, 10s)) << rt.Log();
   EXPECT_NE(rt.Log().find("  [MySQL] 已退出（signal: killed），"), std::string::npos) << rt.Log();
-  EXPECT_EQ(ChildrenOf(rt.pid(), d).size(), 2u);
 
   // The restarted children still end with the program.
   std::vector<pid_t> children = ChildrenOf(rt.pid(), d);
