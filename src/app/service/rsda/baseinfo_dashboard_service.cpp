@@ -151,8 +151,11 @@ std::vector<ChartStatResponse> statByDictionary(dal::Db& db, const DictionaryAtt
   return c.entries;
 }
 
-// Each top department counts the persons in it or below it; the rest is "未知". One pass over
-// the active staff sums every department's condition.
+// Each top department counts the persons in it or below it; the rest is "未知". The active staff
+// are grouped once by their stored department, and each top department's condition is tested
+// once per distinct department rather than once per person. The rows of a group are equal under
+// the column's collation, so the condition (an equality and a prefix match after a "/") holds
+// for all of them or for none: the counts are those of testing every row.
 std::vector<ChartStatResponse> statByDepartment(dal::Db& db) {
   std::vector<std::string> tops;
   try {
@@ -160,15 +163,18 @@ std::vector<ChartStatResponse> statByDepartment(dal::Db& db) {
                       dal::Args(kTopAncestors));
   } catch (const dal::DbError&) {
   }
-  std::string sql = "SELECT COUNT(*)";
+  std::string sql = "SELECT SUM(n)";
   dal::Params ps;
   for (const std::string& name : tops) {
-    sql += ", SUM(department = ? OR department LIKE ? ESCAPE '\\\\')";
+    sql += ", SUM(IF(department = ? OR department LIKE ? ESCAPE '\\\\', n, 0))";
     ps.push_back(name);
     ps.push_back(dal::LikePrefix(name + "/"));
   }
   ps.push_back(dal::ToParam(false));
-  auto f = Figures(db, sql + " FROM baseinfo WHERE sflz = ?", ps, tops.size() + 1);
+  auto f = Figures(db,
+                   sql + " FROM (SELECT department, COUNT(*) AS n FROM baseinfo WHERE sflz = ? "
+                         "GROUP BY department ORDER BY NULL) by_department",
+                   ps, tops.size() + 1);
   Charts c{{}, f[0]};
   std::int64_t sum = 0;
   for (std::size_t i = 0; i < tops.size(); ++i) {

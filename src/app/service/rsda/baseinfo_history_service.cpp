@@ -103,6 +103,7 @@ dto::ListOptions HistorySource(const char* table, const char* alias) {
   o.source = {"SELECT " + a + ".*, bi.name AS name, bi.employ_date AS employ_date",
               "FROM " + std::string(table) + " " + a + " " + dto::PersonJoin(a)};
   o.idColumn = a + ".id";
+  o.ownFrom = "FROM " + std::string(table) + " " + a;
   return o;
 }
 

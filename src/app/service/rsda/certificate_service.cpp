@@ -126,6 +126,7 @@ dto::ListResult<CertificateListResponse> CertificateService::GetCertificateList(
   dto::ListOptions o;
   o.source = {kSelect, kFrom};
   o.idColumn = "c.id";
+  o.ownFrom = "FROM certificate c";
   try {
     return dto::ListRecords<CertificateListResponse>(DB, BuildQuery(req), "ORDER BY c.id",
                                                      req.PageNum, req.PageSize, req.Selections,

@@ -48,6 +48,7 @@ class RecordKindService {
     if constexpr (K::kPerPerson) {
       o.source = {"SELECT " + Table() + ".*" + K::kPersonSelect,
                   "FROM " + Table() + " " + dto::PersonJoin(Table())};
+      o.ownFrom = "FROM " + Table();
     }
     o.idColumn = IdColumn();
     return o;
