@@ -51,6 +51,7 @@ inline void OpenStores(const std::string& db, int maxOpen = 100, int redisConnec
   dal::RedisOptions ro;
   ro.port = EnvPort("KV_TEST_REDIS_PORT");
   ro.poolSize = redisConnections;
+  ro.tracking = true;
   dal::SetRedis(std::make_unique<dal::RedisClient>(ro));
 }
 

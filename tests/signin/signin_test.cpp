@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "app/middleware/auth.h"
@@ -541,6 +542,46 @@ TEST_F(SignIn, DisabledSessionIs601) {
   json j = Get("/api/getInfo", tok);
   EXPECT_EQ(j["code"], 601);
   EXPECT_EQ(j["msg"], "用户被禁用");
+}
+
+// Sessions are answered from the Redis client's cache; a change made by another server (here a
+// connection of its own) reaches the next requests within 100 ms.
+TEST_F(SignIn, ASessionChangedFromOutsideIsRefusedWithin100ms) {
+  using Clock = std::chrono::steady_clock;
+  const struct {
+    const char* what;
+    std::function<std::vector<std::string>(const std::string& key, json session)> change;
+    int code;
+  } cases[] = {
+      {"deleted", [](const std::string& k, json) { return std::vector<std::string>{"DEL", k}; },
+       401},
+      {"expired", [](const std::string& k, json) {
+         return std::vector<std::string>{"PEXPIRE", k, "1"};
+       }, 401},
+      {"user disabled in place", [](const std::string& k, json s) {
+         s["status"] = "1";
+         return std::vector<std::string>{"SET", k, s.dump(), "KEEPTTL"};
+       }, 601},
+  };
+  for (int i = 0; i < 500 && !kv::dal::Redis().CacheLive(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(kv::dal::Redis().CacheLive());
+  for (const auto& k : cases) {
+    std::string tok = Token("alice");
+    ASSERT_EQ(Get("/api/test/open", tok)["code"], 200) << k.what;
+    const auto before = kv::dal::Redis().CommandCount();
+    ASSERT_EQ(Get("/api/test/open", tok)["code"], 200) << k.what;
+    EXPECT_EQ(kv::dal::Redis().CommandCount(), before) << k.what << ": the session was read again";
+    kvtest::OutsideRedis(k.change(SessionKey(tok), Session(tok)));
+    const auto at = Clock::now();
+    int code = 0;
+    while ((code = Get("/api/test/open", tok)["code"]) == 200 &&
+           Clock::now() - at < std::chrono::milliseconds(100))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(code, k.code)
+        << k.what << " after "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - at).count() << " ms";
+  }
 }
 
 TEST_F(SignIn, TokenRefusals) {

@@ -1,6 +1,7 @@
 #include "support/harness.h"
 
 #include <gtest/gtest.h>
+#include <hiredis/hiredis.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -115,7 +116,44 @@ Env::Env() {
   kv::dal::RedisOptions ro;
   ro.host = "127.0.0.1";
   ro.port = RedisPort();
+  ro.tracking = true;
   kv::dal::SetRedis(std::make_unique<kv::dal::RedisClient>(ro));
+}
+
+std::string OutsideRedis(const std::vector<std::string>& argv, int db) {
+  redisContext* c = redisConnect("127.0.0.1", RedisPort());
+  if (!c || c->err) {
+    std::string msg = c ? c->errstr : "no context";
+    if (c) redisFree(c);
+    throw std::runtime_error("redis: " + msg);
+  }
+  auto run = [c](const std::vector<std::string>& args) {
+    std::vector<const char*> v;
+    std::vector<size_t> lens;
+    for (const auto& a : args) {
+      v.push_back(a.data());
+      lens.push_back(a.size());
+    }
+    auto* r = static_cast<redisReply*>(
+        redisCommandArgv(c, static_cast<int>(v.size()), v.data(), lens.data()));
+    if (!r) throw std::runtime_error(std::string("redis: ") + c->errstr);
+    std::string out = r->type == REDIS_REPLY_INTEGER ? std::to_string(r->integer)
+                      : r->str                       ? std::string(r->str, r->len)
+                                                     : std::string();
+    bool error = r->type == REDIS_REPLY_ERROR;
+    freeReplyObject(r);
+    if (error) throw std::runtime_error("redis: " + out);
+    return out;
+  };
+  try {
+    if (db != 0) run({"SELECT", std::to_string(db)});
+    std::string out = run(argv);
+    redisFree(c);
+    return out;
+  } catch (...) {
+    redisFree(c);
+    throw;
+  }
 }
 
 void Env::Sql(const std::string& sql) const { RunMysql(database_, sql, false); }

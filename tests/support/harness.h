@@ -19,6 +19,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "config/config.h"
@@ -65,6 +66,11 @@ class Env {
 
 int MysqlPort();
 int RedisPort();
+
+// Runs one command on the private Redis over a connection of its own, as another server or
+// redis-cli would (database `db`), and returns the reply: its text, or an integer as text, "" for
+// nil or an array. Throws on a failed connection or an error reply.
+std::string OutsideRedis(const std::vector<std::string>& argv, int db = 0);
 
 // The engine with the whole /api table, served on 127.0.0.1 at a free port until destroyed.
 class AppServer {

@@ -167,7 +167,7 @@ Result<UserTokenResponse> GetAuhtUser(const web::Context& c) {
   if (!key) return Fail<UserTokenResponse>(key.error);
   std::optional<std::string> text;
   try {
-    text = dal::Redis().Get(*key.value);
+    text = dal::Redis().GetCached(*key.value);
   } catch (const std::exception& e) {
     return Fail<UserTokenResponse>(e.what());
   }

@@ -67,7 +67,9 @@ Result<std::string> GenerateToken(const SysUserClaim& claims,
 Result<std::string> getUserTokenKey(const web::Context& c);
 
 // The session record of the request. Within one request the record read by the
-// authentication middleware is reused, so the session costs one Redis read per request.
+// authentication middleware is reused, so the session costs at most one Redis read per request;
+// the read goes through the client's tracked cache (dal::RedisClient::GetCached), so a session
+// Redis has not reported changed is answered from memory.
 Result<UserTokenResponse> GetAuhtUser(const web::Context& c);
 
 // Writes the record again with a fresh expiry, only while the session still exists, so a

@@ -290,6 +290,7 @@ void SetUpDal(const Config& config, BootstrapEnv& env) {
     opts.port = r.port;
     opts.database = r.database;
     opts.password = r.password;
+    opts.tracking = true;
     try {
       auto client = std::make_unique<RedisClient>(opts);
       client->Ping();
