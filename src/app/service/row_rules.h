@@ -44,8 +44,9 @@ enum class Check {
 };
 
 // Which rules a check runs: the presence rules (Required, Person), the form rules (Date, OneOf).
-// An import runs its own row checks (a number taken, say) between the two; an update that keeps
-// its row's stored person leaves the Person rules out (kUpdate).
+// An import runs its own row checks (a number taken, say) between the two. An update that keeps
+// its row's stored person (kUpdate) leaves out the rules on the person's number: the Person rule
+// and the Required rule of the same member.
 enum Phase : unsigned {
   kRequired = 1u << 0,
   kPerson = 1u << 1,
@@ -193,7 +194,7 @@ class Table {
   // The first broken rule of those phases for a body; nullopt when every rule holds.
   std::optional<Fault> FirstFault(dal::Db& db, const R& record, unsigned phases = kAll) const {
     for (const auto& r : rules_) {
-      if (!(r.phase() & phases)) continue;
+      if (!Runs(r, phases)) continue;
       std::optional<std::string> value;
       if (r.text) value = std::string(excel::TrimSpace(*r.text(record)));
       if (auto f = Broken(db, r, r.missing(record), value, std::string(r.name))) return f;
@@ -206,7 +207,7 @@ class Table {
   std::optional<Fault> FirstFault(dal::Db& db, const CellLookup& cell, unsigned phases,
                                   const TitleLookup& title = nullptr) const {
     for (const auto& r : rules_) {
-      if (!(r.phase() & phases)) continue;
+      if (!Runs(r, phases)) continue;
       std::optional<std::string> value = cell(r.key);
       std::string trimmed = value ? std::string(excel::TrimSpace(*value)) : std::string();
       std::string name = title && r.phase() == kForm ? title(r.key) : std::string();
@@ -225,6 +226,15 @@ class Table {
   const std::vector<Rule<R>>& All() const { return rules_; }
 
  private:
+  bool Runs(const Rule<R>& r, unsigned phases) const {
+    if (!(r.phase() & phases)) return false;
+    if (r.check != Check::Required || (phases & kPerson)) return true;
+    for (const auto& p : rules_) {
+      if (p.check == Check::Person && p.key == r.key) return false;  // the person's number
+    }
+    return true;
+  }
+
   static std::optional<Fault> Broken(dal::Db& db, const Rule<R>& r, bool missing,
                                      const std::optional<std::string>& text, std::string name) {
     Fault f;
