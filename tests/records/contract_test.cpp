@@ -166,7 +166,9 @@ TYPED_TEST(RecordKindContract, DetailUpdateAndDeleteOfOddIds) {
   ASSERT_EQ(RecordsTest::Admin().Put(this->Path(std::string("/update") + K::kCap), update)["code"], 200);
   auto row = RecordsTest::Admin().Get(this->Path("/" + std::to_string(id)))["data"];
   EXPECT_EQ(row[K::kClearedKey], "") << row;
-  if (!K::kDateRequired) EXPECT_TRUE(row[K::kDateKey].is_null()) << row;
+  if (!K::kDateRequired) {
+    EXPECT_TRUE(row[K::kDateKey].is_null()) << row;
+  }
 
   // Ids are read whole: a bad part refuses the request and nothing goes.
   struct Case {
