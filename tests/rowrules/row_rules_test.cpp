@@ -93,7 +93,7 @@ std::vector<Case> Cases() {
       {"training, no name", "POST", "/api/rsda/training/addTraining", Without(kTraining, "trainingName"), "training", "培训名称不能为空"},
       {"training, bad date", "POST", "/api/rsda/training/addTraining", With(kTraining, "startTime", "x"), "training", ""},
       {"party fee, empty", "POST", "/api/rsda/partyFee/addPartyFee", json::object(), "party_fee_records", "编号不能为空"},
-      {"party fee, no amount", "POST", "/api/rsda/partyFee/addPartyFee", Without(kFee, "amountPaid"), "party_fee_records", "缴费金额不能为空"},
+      {"party fee, no start", "POST", "/api/rsda/partyFee/addPartyFee", Without(kFee, "feeStartDate"), "party_fee_records", "缴费周期起始日不能为空"},
       {"party fee, bad date", "POST", "/api/rsda/partyFee/addPartyFee", With(kFee, "paymentDate", "2026-04-31"), "party_fee_records", ""},
       {"injury, empty", "POST", "/api/rsda/occupationInjury/addOccupationInjury", json::object(), "occupation_injury", "编号不能为空"},
       {"injury, no place", "POST", "/api/rsda/occupationInjury/addOccupationInjury", Without(kInjury, "injuryPlace"), "occupation_injury", "受伤地不能为空"},

@@ -131,6 +131,14 @@ struct For {
   static Rule<R> Required(M C::*member, std::string_view name) {
     return Make(Check::Required, member, name);
   }
+  // A required sheet cell whose member is a number: a body cannot tell an absent number from
+  // zero, which is a value, so a body passes.
+  template <typename C, typename M>
+  static Rule<R> RequiredCell(M C::*member, std::string_view name) {
+    Rule<R> r = Make(Check::Required, member, name);
+    r.missing = [](const R&) { return false; };
+    return r;
+  }
   template <typename C, typename M>
   static Rule<R> Date(M C::*member, std::string_view name) {
     return Make(Check::Date, member, name);

@@ -89,7 +89,7 @@ const rules::Table<PartyFeeKind::Wire>& PartyFeeKind::Rules() {
       T::Person(&Wire::Bid, ActivePersonExists, kErrNoActivePerson),
       T::Required(&Wire::FeeStartDate, "缴费周期起始日"),
       T::Required(&Wire::FeeEndDate, "缴费周期截止日"),
-      T::Required(&Wire::AmountPaid, "缴费金额"),
+      T::RequiredCell(&Wire::AmountPaid, "缴费金额"),
       T::Required(&Wire::PaymentDate, "缴费日期"),
       T::Date(&Wire::FeeStartDate, "缴费周期起始日"),
       T::Date(&Wire::FeeEndDate, "缴费周期截止日"),
