@@ -8,6 +8,10 @@
 //   raw    the same count and page statements through the bare client library, prepared, at
 //          64 connections of its own: pairs/s and p99 of a pair
 //   import POST /api/rsda/labor/importData with 5,000 valid rows: seconds
+//   100k   the table grown to 100,000 contracts (and persons): one list request (the median of
+//          five, nothing else running) beside the statements of the list before its order had an
+//          index (sorted by a CASE over the status), then the list at 64 connections again with
+//          its failed requests (httplib's timeout, 5 s, counts as one)
 // Not a test: nothing here passes or fails.
 
 #include <httplib.h>
@@ -46,15 +50,20 @@ const std::string kWhere = " WHERE (bi.department LIKE ?) AND (c.status LIKE ?)"
 const std::string kCountSql = "SELECT COUNT(*) FROM contracts c " + kJoin + " " + kWhere;
 const std::string kPageSql =
     "SELECT c.*, bi.name, bi.employ_date, bi.department FROM contracts c " + kJoin + " " + kWhere +
+    " ORDER BY c.status_rank, c.expiry_date ASC, c.id LIMIT ? OFFSET ?";
+// The page as it was sorted before: every matching contract, by a CASE over its status.
+const std::string kSortedPageSql =
+    "SELECT c.*, bi.name, bi.employ_date, bi.department FROM contracts c " + kJoin + " " + kWhere +
     " ORDER BY CASE WHEN c.status = '履行中' THEN 0 ELSE 1 END, c.expiry_date ASC, c.id LIMIT ? "
     "OFFSET ?";
+constexpr int kLargeRows = 100000;
 
 const char* kDepartments[] = {"技术部/开发一组", "技术部/测试组", "财务部", "销售部/华东",
                               "行政部"};
 
-void Seed() {
+void Seed(int from = 0, int to = kPersons + kImportRows, int withContract = kPersons) {
   auto& db = dal::DB();
-  for (int start = 0; start < kPersons + kImportRows; start += 1000) {
+  for (int start = from; start < to; start += 1000) {
     std::string persons = "INSERT INTO baseinfo (bid, name, sflz, department, employ_date) VALUES ";
     std::string contracts =
         "INSERT INTO contracts (bid, contract_number, contract_type, sign_date, effective_date, "
@@ -65,7 +74,7 @@ void Seed() {
       std::snprintf(bid, sizeof bid, "P%05d", i);
       persons += std::string(i > start ? "," : "") + "('" + bid + "', '人员" + std::to_string(i) +
                  "', 0, '" + kDepartments[i % 5] + "', '2020-01-01')";
-      if (i >= kPersons) continue;
+      if (i >= withContract && i < kPersons + kImportRows) continue;
       int month = 1 + i % 12, day = 1 + i % 28;
       char expiry[16];
       std::snprintf(expiry, sizeof expiry, "20%02d-%02d-%02d", 25 + i % 4, month, day);
@@ -81,7 +90,8 @@ void Seed() {
 }
 
 // One raw connection with the two statements prepared; each call runs count and page.
-std::shared_ptr<bench::RawStatements> RawPair(int port, const std::string& db) {
+std::shared_ptr<bench::RawStatements> RawPair(int port, const std::string& db,
+                                              const std::string& pageSql = kPageSql) {
   std::vector<bench::RawValue> where = {std::string("%技术%"), std::string("%履行中%")};
   std::vector<bench::RawValue> page = where;
   page.push_back(10LL);
@@ -89,7 +99,20 @@ std::shared_ptr<bench::RawStatements> RawPair(int port, const std::string& db) {
   return std::make_shared<bench::RawStatements>(
       port, db,
       std::vector<std::pair<std::string, std::vector<bench::RawValue>>>{{kCountSql, where},
-                                                                         {kPageSql, page}});
+                                                                         {pageSql, page}});
+}
+
+// The median of five calls in ms.
+template <typename F>
+double MedianMs(F call) {
+  std::vector<double> ms;
+  for (int i = 0; i < 5; ++i) {
+    auto t = std::chrono::steady_clock::now();
+    call();
+    ms.push_back(bench::Since(t) * 1000);
+  }
+  std::sort(ms.begin(), ms.end());
+  return ms[2];
 }
 
 std::string ImportWorkbook() {
@@ -183,6 +206,34 @@ int main(int argc, char** argv) {
   double importSecs = bench::Since(t1);
   std::printf("import of %d rows: %.2f s, answer %s\n", kImportRows, importSecs,
               r ? r->body.c_str() : "none");
+
+  // The 100,000-row case: the persons after the imported ones, each with a contract.
+  auto t2 = std::chrono::steady_clock::now();
+  Seed(kPersons + kImportRows, kLargeRows, kLargeRows);  // with the imported ones: 100,000
+  dal::DB().ExecScript("ANALYZE TABLE baseinfo, contracts");
+  std::printf("grown to %d contracts in %.2f s\n", kLargeRows, bench::Since(t2));
+  {
+    httplib::Client one("127.0.0.1", port);
+    double listMs = MedianMs([&] { one.Get(path, auth); });
+    auto sorted = RawPair(server->mysqlPort, server->db, kSortedPageSql);
+    auto indexed = RawPair(server->mysqlPort, server->db);
+    double sortedMs = MedianMs([&] { (*sorted)(); });
+    double indexedMs = MedianMs([&] { (*indexed)(); });
+    std::printf("100k, one request: list %.1f ms; count + page statements %.1f ms, sorted by the "
+                "CASE as before %.1f ms\n",
+                listMs, indexedMs, sortedMs);
+  }
+  bench::Load large = bench::RunLoad(kConnections, secs, [&] {
+    auto cli = std::make_shared<httplib::Client>("127.0.0.1", port);
+    cli->set_keep_alive(true);
+    cli->set_read_timeout(5, 0);
+    return [cli, &path, &auth] {
+      auto r = cli->Get(path, auth);
+      return r && r->status == 200 && r->body.find("\"code\":200") != std::string::npos;
+    };
+  });
+  std::printf("%-44s %10.0f %9.2f %8ld\n", "100k: GET /api/rsda/labor/list, 64 conns", large.Rate(),
+              large.p99ms, large.failures);
   std::printf("load average afterwards %.2f\n", bench::LoadAverage());
   _exit(0);
 }

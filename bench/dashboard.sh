@@ -3,7 +3,8 @@
 # certificates with reviews, leave and training rows for the cards and reminders), on a fresh
 # schema of the private MariaDB and Redis. wrk at 16 connections for 20 s on the major and
 # department charts and on each of the five calls the home page makes when it opens; then the raw
-# driver running the GROUP BY that gives the same major counts at 16 threads. Not a test.
+# driver running the GROUP BY that gives the same major counts at 16 threads; then 100,000 persons
+# in the 50 top departments: one department chart request and wrk's timeouts. Not a test.
 #
 # Usage: bench/dashboard.sh [build folder, default build] [seconds per route, default 20]
 set -euo pipefail
@@ -105,4 +106,20 @@ run "home: getChartDataByType sex" "$C/getChartDataByType?type=sex"
 run "home: getChartDataByType educational" "$C/getChartDataByType?type=educational"
 run "home: getChartDataByType department" "$C/getChartDataByType?type=department"
 "$RAW" "$KV_TEST_MYSQL_PORT" "$DB" 16 "$SECS"
+
+# The 100,000-person case: 90,000 more active persons in the same 50 top departments. One
+# department chart request alone (the median of five), then wrk with its timeouts (wrk's 2 s).
+mariadb --no-defaults --protocol=TCP -h127.0.0.1 -P"$KV_TEST_MYSQL_PORT" -uroot \
+  --default-character-set=utf8mb4 "$DB" -e "INSERT INTO baseinfo (bid, name, sex, department, sflz)
+    SELECT CONCAT('L', seq), CONCAT('人员L', seq), IF(seq % 2, '男', '女'),
+    CONCAT('部门', LPAD(seq % 50 + 1, 2, '0'), '/科室', seq % 10), 0 FROM seq_1_to_90000;
+    ANALYZE TABLE baseinfo" >/dev/null
+P="$C/getChartDataByType?type=department"
+one=$(for _ in 1 2 3 4 5; do curl -sf -o /dev/null -w '%{time_total}\n' -H "$AUTH" "$BASE$P"; done |
+  sort -n | awk 'NR == 3 { printf "%.1f", $1 * 1000 }')
+log=$(wrk -t4 -c16 -d"${SECS}s" --latency -H "$AUTH" "$BASE$P")
+printf '100,000 persons, department chart: one request %s ms; %s requests/s, p99 %s, timeouts %s\n' "$one" \
+  "$(printf '%s\n' "$log" | awk '/Requests\/sec/ { print $2 }')" \
+  "$(printf '%s\n' "$log" | awk '$1 == "99%" { print $2 }')" \
+  "$(printf '%s\n' "$log" | awk '/Socket errors/ { gsub(",", ""); print $NF; f = 1 } END { if (!f) print 0 }')"
 echo "load average afterwards $(load)"

@@ -285,10 +285,14 @@ CREATE TABLE contracts (
   probation_period_end   DATE          NULL DEFAULT NULL,
   special_terms          TEXT          NULL,
   status                 VARCHAR(50)   NOT NULL DEFAULT '',
+  -- The list's order: contracts in force (0) before the others (1), then expiry date and id. The
+  -- index serves that order, so a page reads its rows and stops.
+  status_rank            TINYINT AS (CASE WHEN status = '履行中' THEN 0 ELSE 1 END) STORED,
   PRIMARY KEY (id),
   UNIQUE KEY uk_contracts_number (contract_number),
   KEY idx_contracts_bid (bid),
-  KEY idx_contracts_expiry (expiry_date)
+  KEY idx_contracts_expiry (expiry_date),
+  KEY idx_contracts_list_order (status_rank, expiry_date, id)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- Files attached to a contract: "/upFiles/labor/" and the stored name.

@@ -62,6 +62,8 @@ yaml_get() {
 # Text as the inside of a single-quoted SQL literal, and as a backquoted SQL name.
 sql_text() { printf '%s' "$1" | sed -e 's/\\/\\\\/g' -e "s/'/\\\\'/g"; }
 sql_name() { printf '%s' "$1" | sed -e 's/`/``/g'; }
+# A database name in a GRANT, where "_" and "%" would match any character.
+sql_grant_name() { sql_name "$1" | sed -e 's/[_%]/\\&/g'; }
 
 # Hook for the sign-in set-up: generate the first administrator's password, store its bcrypt hash
 # in the new database and print the password once (any file that keeps it: mode 0600). Runs once,
@@ -216,6 +218,8 @@ if [ ! -d "$MY/data/mysql" ]; then
   echo "SELECT 1" | "${admin[@]}" >/dev/null || { tail -20 "$MY/mysqld.err"; exit 1; }
 
   N=$(sql_name "$DB_NAME")
+  # A restore loads into a staging database of its own beside the configured one.
+  S=$(sql_grant_name "${DB_NAME}_restore")
   U=$(sql_text "$DB_USER")
   P=$(sql_text "$DB_PASS")
   {
@@ -223,6 +227,7 @@ if [ ! -d "$MY/data/mysql" ]; then
     for h in 127.0.0.1 ::1 localhost; do
       echo "CREATE USER IF NOT EXISTS '$U'@'$h' IDENTIFIED BY '$P';"
       echo "GRANT ALL PRIVILEGES ON \`$N\`.* TO '$U'@'$h';"
+      echo "GRANT ALL PRIVILEGES ON \`$S\`.* TO '$U'@'$h';"
     done
   } | "${admin[@]}"
   for f in "$ROOT/db/schema.sql" "$ROOT/db/seed.sql"; do

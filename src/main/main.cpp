@@ -14,6 +14,8 @@
 #include "app/middleware/cors.h"
 #include "app/router/router.h"
 #include "app/service/database/database_backup_service.h"
+#include "app/service/database/database_restore_service.h"
+#include "app/service/database/leftovers.h"
 #include "common/utils/console_log.h"
 #include "config/config.h"
 #include "framework/dal/bootstrap.h"
@@ -38,7 +40,7 @@ using namespace std::chrono_literals;
   _exit(status);
 }
 
-// The fixed wait for the private servers. KVRSDA_DEPENDENCY_WAIT_MS shortens it for the tests
+// The longest wait for the private servers. KVRSDA_DEPENDENCY_WAIT_MS changes it for the tests
 // that start this executable; nothing else sets it.
 std::chrono::milliseconds DependencyWait() {
   if (const char* v = std::getenv("KVRSDA_DEPENDENCY_WAIT_MS"); v && *v) {
@@ -47,6 +49,18 @@ std::chrono::milliseconds DependencyWait() {
     if (end && *end == '\0' && ms >= 0) return std::chrono::milliseconds(ms);
   }
   return 8s;
+}
+
+// KVRSDA_RESTORE_SWAP_PAUSE_MS holds a restore between its load and its swap, so that the
+// tests that start this executable can kill it there; nothing else sets it.
+void PauseRestoresBeforeTheSwap() {
+  const char* v = std::getenv("KVRSDA_RESTORE_SWAP_PAUSE_MS");
+  if (!v || !*v) return;
+  char* end = nullptr;
+  long ms = std::strtol(v, &end, 10);
+  if (!end || *end != '\0' || ms <= 0) return;
+  service::database::SetBeforeSwapHook(
+      [ms](const std::string&) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); });
 }
 
 dal::Config DalConfig(const config::Config& c) {
@@ -96,9 +110,16 @@ int main() {
   deps.redisPort = cfg.redis.port;
   deps.base = platform::DependencyBase(platform::ExecutablePath(), platform::WorkingDir());
   deps.wait = DependencyWait();
+  const dal::Config dalConfig = DalConfig(cfg);
+  // The wait ends once the database server answers a ping and Redis a PING.
+  deps.ready = [&dalConfig] {
+    return dal::PingMysql(dalConfig.mapper->conn, 1s) && dal::ProbeRedis(*dalConfig.redis);
+  };
   platform::StartDependencies(deps);
 
-  dal::InitDal(DalConfig(cfg));
+dal::InitDal(dalConfig);
+  service::database::RemoveLeftovers(dal::DB());
+  PauseRestoresBeforeTheSwap();
 
   std::unique_ptr<web::Engine> engine;
   try {

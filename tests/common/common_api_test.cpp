@@ -118,12 +118,14 @@ struct PathCase {
 TEST_F(CommonApi, FileRoutesApplyThePathRule) {
   const std::string bad = "非法文件路径";
   const std::vector<PathCase> cases = {
-      {"/upFiles/person/a.jpg", "true", "ok", "ok", "abcdef", "upFiles/person/a.jpg"},
-      {"upFiles\\person\\a.jpg", "true", "ok", "ok", "abcdef", "upFiles/person/a.jpg"},
-      {"/api/upFiles/person/a.jpg", "true", "ok", "ok", "abcdef", "upFiles/person/a.jpg"},
+      // A stored photo is read here but deleted only with its record.
+      {"/upFiles/person/a.jpg", "true", "ok", bad, "abcdef", ""},
+      {"upFiles\\person\\a.jpg", "true", "ok", bad, "abcdef", ""},
+      {"/api/upFiles/person/a.jpg", "true", "ok", bad, "abcdef", ""},
       {"/api/tempPic/t.png", "true", "ok", "ok", "png", "tempPic/t.png"},
-      {"/../upFiles//person///a.jpg", "true", "ok", "ok", "abcdef", "upFiles/person/a.jpg"},
-      {"upFiles/./x/../person/a.jpg", "true", "ok", "ok", "abcdef", "upFiles/person/a.jpg"},
+      {"tempPic\\t.png", "true", "ok", "ok", "png", "tempPic/t.png"},
+      {"/../upFiles//person///a.jpg", "true", "ok", bad, "abcdef", ""},
+      {"upFiles/./x/../person/a.jpg", "true", "ok", bad, "abcdef", ""},
       {"", "文件名不能为空", "文件名不能为空", "文件名不能为空", "", ""},
       {"upFiles/../secret.txt", bad, bad, bad, "", ""},
       {"upFiles\\..\\..\\secret.txt", bad, bad, bad, "", ""},
@@ -139,9 +141,11 @@ TEST_F(CommonApi, FileRoutesApplyThePathRule) {
       {"/api/api/upFiles/person/a.jpg", bad, bad, bad, "", ""},
       {"upFiles/link.txt", bad, bad, bad, "", ""},
       {"upFiles/outdir/secret.txt", bad, bad, bad, "", ""},
-      {"upFiles/person/none.jpg", "false", "文件不存在", "文件不存在", "", ""},
-      {"upFiles/inner", "true", "文件不存在", "删除文件失败", "", ""},
-      {"upFiles", "true", "文件不存在", "删除文件失败", "", ""},
+      {"upFiles/person/none.jpg", "false", "文件不存在", bad, "", ""},
+      {"tempPic/none.png", "false", "文件不存在", "文件不存在", "", ""},
+      {"upFiles/inner", "true", "文件不存在", bad, "", ""},
+      {"upFiles", "true", "文件不存在", bad, "", ""},
+      {"tempPic", "true", "文件不存在", "删除文件失败", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE("filename: " + c.filename);
@@ -175,7 +179,55 @@ TEST_F(CommonApi, FileRoutesApplyThePathRule) {
     EXPECT_TRUE(fs::exists(work_ / "secret.txt"));
     EXPECT_TRUE(fs::is_directory(work_ / "upFiles/inner"));
     EXPECT_TRUE(fs::is_directory(work_ / "upFiles"));
+    EXPECT_TRUE(fs::exists(work_ / "upFiles/person/a.jpg"));
   }
+}
+
+// The deletion route removes dumps for the backup page and temporary uploads for anyone signed
+// in; every other stored file (photos, attachments, record pictures, avatars, backgrounds) goes
+// only with its record, whoever asks.
+TEST_F(CommonApi, FileDeleteTakesOnlyDumpsForTheBackupPageAndTemporaryUploads) {
+  const std::string bad = "非法文件路径";
+  struct Case {
+    const char* who;
+    std::string file;
+    json reply;  // the deletion's answer; code 200 means the file is gone
+  };
+  const json done = {{"code", 200}, {"msg", "文件删除成功"}, {"data", true}};
+  const json refused = {{"code", 500}, {"msg", bad}};
+  const json noRight = {{"code", 601}, {"msg", "权限不足"}};
+  const std::vector<Case> cases = {
+      {"clerk", "upFiles/person/a.jpg", refused},
+      {"clerk", "upFiles/labor/contract_20260101120000_1a2b3c4d.pdf", refused},
+      {"clerk", "upFiles/leave/note_20260101120000_1a2b3c4d.png", refused},
+      {"clerk", "upFiles/avatar/20260101120000.png", refused},
+      {"clerk", "upFiles/background/20260101120000.jpg", refused},
+      {"clerk", "upFiles/backup/db.sql", noRight},
+      {"clerk", "tempPic/t.png", done},
+      {"keeper", "upFiles/backup/db.sql", done},
+      {"keeper", "upFiles/person/a.jpg", refused},
+      {"keeper", "upFiles/labor/contract_20260101120000_1a2b3c4d.pdf", refused},
+      {"admin", "upFiles/person/a.jpg", refused},
+      {"admin", "upFiles/backup/db.sql", done},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.who) + " " + c.file);
+    Files();
+    for (const char* f : {"upFiles/labor/contract_20260101120000_1a2b3c4d.pdf",
+                          "upFiles/leave/note_20260101120000_1a2b3c4d.png",
+                          "upFiles/avatar/20260101120000.png",
+                          "upFiles/background/20260101120000.jpg"}) {
+      Write(work_ / f, "stored");
+    }
+    const std::string token = std::string(c.who) == "clerk"    ? clerk_
+                              : std::string(c.who) == "keeper" ? keeper_
+                                                               : admin_;
+    auto del = kvtest::Json(Call("DELETE", "/api/common/fileDelete", "/" + c.file, token));
+    EXPECT_EQ(del, c.reply);
+    EXPECT_EQ(fs::exists(work_ / c.file), c.reply["code"] != 200);
+  }
+  for (const char* d : {"upFiles/labor", "upFiles/leave", "upFiles/avatar", "upFiles/background"})
+    fs::remove_all(work_ / d);
 }
 
 // RFC 6266 names: the quoted name with quotes escaped, and the exact UTF-8 name percent-encoded,

@@ -37,6 +37,14 @@ TEST_F(ContractListTest, OrdersContractsInForceFirstByExpiryThenId) {
   EXPECT_EQ(paged, (std::vector<std::int64_t>{2, 4, 1, 5, 3}));
 }
 
+// The order's first key follows a contract's status when the status changes.
+TEST_F(ContractListTest, TheOrderFollowsAChangedStatus) {
+  Sql("UPDATE contracts SET status = '已到期' WHERE id = 2;"
+      "UPDATE contracts SET status = '履行中' WHERE id = 3");
+  EXPECT_EQ(Ids(List("pageNum=1&pageSize=10")), (std::vector<std::int64_t>{3, 4, 1, 5, 2}));
+  EXPECT_EQ(Ids(List("pageNum=2&pageSize=2")), (std::vector<std::int64_t>{1, 5}));
+}
+
 TEST_F(ContractListTest, RowsCarryThePersonOrNothing) {
   json r = List("pageNum=1&pageSize=10&contractNumber=HT-1");
   ASSERT_EQ(r["rows"].size(), 1u);

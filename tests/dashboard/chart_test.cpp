@@ -90,6 +90,20 @@ TEST_F(ChartTest, DepartmentsCountUnderTheirTopDepartment) {
   EXPECT_EQ(e["A"].second, 2.0 / 7.0 * 100);
 }
 
+// The stored text is compared as the column compares it: letters without case, trailing spaces
+// ignored by the equality but not by the prefix after a "/".
+TEST_F(ChartTest, DepartmentsMatchAsTheColumnCompares) {
+  Sql("INSERT INTO department_set (dept_id, parent_id, ancestors, dept_name) VALUES "
+      "(101, 100, '0,100', 'Dev'), (102, 100, '0,100', 'Ops');"
+      "INSERT INTO baseinfo (bid, department, sflz) VALUES ('1', 'dev', 0), ('2', 'DEV/x', 0), "
+      "('3', 'Dev ', 0), ('4', 'Dev /x', 0), ('5', 'Ops/a/b', 0), ('6', 'ops/A/B', 0), "
+      "('7', 'Dev', 0)");
+  auto e = Entries(Chart("department"));
+  EXPECT_EQ(e["Dev"].first, 4);  // dev, DEV/x, "Dev ", Dev; not "Dev /x"
+  EXPECT_EQ(e["Ops"].first, 2);
+  EXPECT_EQ(e["未知"].first, 1);
+}
+
 TEST_F(ChartTest, HouseholdFlagAndSeniorityBands) {
   Sql("INSERT INTO baseinfo (bid, hksfgk, gl, bdwgl, sflz) VALUES ('1', 1, 10, 0, 0), "
       "('2', 0, 10.5, 0, 0), ('3', 0, 11, 0, 0), ('4', 0, 41, 0, 0), ('5', 1, 20, 0, 1)");

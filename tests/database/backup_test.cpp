@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/service/database/database_backup_service.h"
+#include "app/service/database/leftovers.h"
 #include "config/config.h"
 #include "database_support.h"
 #include "framework/dal/db.h"
@@ -103,7 +104,10 @@ TEST_F(Backup, APasswordThatNeedsQuotingReachesBothClients) {
       "DROP USER IF EXISTS 'kvquoted'@'%'; CREATE USER 'kvquoted'@'%' IDENTIFIED BY 'a#b\"c\\\\d "
       "e''f';"
       "GRANT ALL PRIVILEGES ON `" +
-      db + "`.* TO 'kvquoted'@'%';");
+      db + "`.* TO 'kvquoted'@'%';"
+      // The restore loads into its staging database first.
+      "GRANT ALL PRIVILEGES ON `" +
+      db + "_restore`.* TO 'kvquoted'@'%';");
   kv::config::Data.mysql.username = "kvquoted";
   kv::config::Data.mysql.password = password;
   kvtest::Env::Get().Sql("INSERT INTO trade_set (trade) VALUES ('钳工')");
@@ -151,9 +155,12 @@ TEST_F(Backup, ThePasswordTravelsOnlyInAPrivateOptionFileThatIsRemoved) {
     path.pop_back();
     std::vector<std::string> expected = {"--defaults-extra-file=" + path};
     if (std::string(client) == "mysql") expected.push_back("--sandbox");
+    // The restore's client loads into the staging database, never into the live one.
+    const std::string database =
+        std::string(client) == "mysql" ? saved_.database + "_restore" : saved_.database;
     for (std::string a : {std::string("-h"), saved_.host, std::string("-P"),
                           std::to_string(saved_.port), std::string("-u"), saved_.username,
-                          std::string("--default-character-set=utf8mb4"), saved_.database}) {
+                          std::string("--default-character-set=utf8mb4"), database}) {
       expected.push_back(a);
     }
     std::string joined;
@@ -161,6 +168,12 @@ TEST_F(Backup, ThePasswordTravelsOnlyInAPrivateOptionFileThatIsRemoved) {
     EXPECT_EQ(argv, joined);
     EXPECT_EQ(kvtest::ReadFile(rec + "/mode"), "600\n");
     EXPECT_EQ(kvtest::ReadFile(rec + "/dirmode"), "700\n");
+    // In the runtime folder's private folder, not in the system's temporary one.
+    EXPECT_EQ(fs::weakly_canonical(fs::path(path).parent_path().parent_path()),
+              fs::weakly_canonical(dbtest::WorkDir() / ".mysql-client"))
+        << path;
+    EXPECT_EQ(fs::status(dbtest::WorkDir() / ".mysql-client").permissions() & fs::perms::all,
+              fs::perms::owner_all);
     EXPECT_EQ(kvtest::ReadFile(rec + "/content"), "[client]\npassword=\"s3cret#\\\"x\"\n");
     EXPECT_FALSE(fs::exists(path));
     EXPECT_FALSE(fs::exists(fs::path(path).parent_path()));
@@ -416,6 +429,14 @@ TEST_F(Backup, RestoreRefusesNamesOutsideTheFolderWithoutRunningTheClient) {
   kvtest::WriteFile((dbtest::BackupDir() / "ok.sql").string(), "SELECT 1;");
   fs::create_directories(dbtest::BackupDir() / "sub");
   kvtest::WriteFile((dbtest::BackupDir() / "sub/b").string(), "SELECT 1;");
+  // Links out of the folder and entries that are no regular file.
+  const std::string elsewhere = kvtest::ScratchFile("evil.sql");
+  kvtest::WriteFile(elsewhere, "SELECT 1;");
+  fs::create_symlink(elsewhere, dbtest::BackupDir() / "link.sql");
+  fs::create_symlink("../x.sql", dbtest::BackupDir() / "up.sql");
+  fs::create_symlink("/tmp", dbtest::BackupDir() / "dir.sql");
+  fs::create_symlink("sub", dbtest::BackupDir() / "subdir.sql");
+  ASSERT_EQ(mkfifo((dbtest::BackupDir() / "pipe.sql").c_str(), 0600), 0);
   struct Case {
     std::string body;
     std::string msg;
@@ -429,6 +450,11 @@ TEST_F(Backup, RestoreRefusesNamesOutsideTheFolderWithoutRunningTheClient) {
       {R"({"filename":"sub"})", "备份文件不存在: sub"},
       {R"({"filename":"none.sql"})", "备份文件不存在: none.sql"},
       {R"({"filename":"/etc/passwd"})", "备份文件不存在: /etc/passwd"},
+      {R"({"filename":"link.sql"})", "备份文件不存在: link.sql"},
+      {R"({"filename":"up.sql"})", "备份文件不存在: up.sql"},
+      {R"({"filename":"dir.sql"})", "备份文件不存在: dir.sql"},
+      {R"({"filename":"subdir.sql"})", "备份文件不存在: subdir.sql"},
+      {R"({"filename":"pipe.sql"})", "备份文件不存在: pipe.sql"},
       {R"({"filename":""})", "备份文件名不能为空"},
       {R"({"other":"ok.sql"})", "备份文件名不能为空"},
       {R"({"filename":null})", "备份文件名不能为空"},
@@ -450,6 +476,79 @@ TEST_F(Backup, RestoreRefusesNamesOutsideTheFolderWithoutRunningTheClient) {
                                 R"({"filename":"ok.sql"})", "text/plain");
   EXPECT_EQ(kvtest::Json(res)["code"], 200);
   EXPECT_TRUE(fs::exists(marker));
+  // A link that stays inside the folder is read like the file it names.
+  fs::remove(marker);
+  fs::create_symlink("ok.sql", dbtest::BackupDir() / "same.sql");
+  EXPECT_EQ(Restore("same.sql")["code"], 200);
+  EXPECT_TRUE(fs::exists(marker));
+}
+
+// A restore whose file fails part way, or loads fewer tables than it creates, changes no table:
+// the statements ran against the staging database, which is gone afterwards.
+TEST_F(Backup, ARestoreCutShortLeavesEveryTableAsItWas) {
+  json made = admin_.Post("/api/database/backup/startBackup", json::object());
+  ASSERT_EQ(made["code"], 200) << made.dump();
+  const std::string good = made["data"]["fileName"];
+  const std::string dump = kvtest::ReadFile((dbtest::BackupDir() / good).string());
+  kvtest::Env::Get().Sql("INSERT INTO trade_set (trade) VALUES ('after the backup')");
+  const std::vector<std::string> before = dbtest::TableChecksums();
+  const std::string staging = kvtest::Env::Get().Database() + "_restore";
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string msg;
+  };
+  // Half of the dump, cut inside a table's rows, then a statement that fails.
+  const std::string half = dump.substr(0, dump.find("CREATE TABLE `sys_user`")) + "garbage;\n";
+  const Case cases[] = {
+      {"half.sql", half, "执行恢复命令失败: exit status 1"},
+      {"dropped.sql", dump + "DROP TABLE `trade_set`;\n",
+       "执行恢复命令失败: 数据表 trade_set 未能载入"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kvtest::WriteFile((dbtest::BackupDir() / c.name).string(), c.content);
+    EXPECT_EQ(Restore(c.name), json({{"code", 500}, {"msg", c.msg}}));
+    EXPECT_EQ(dbtest::TableChecksums(), before);
+    EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = '" +
+                            staging + "'"),
+              0);
+  }
+  // The whole dump swaps every table at once and takes the replaced ones away with the staging
+  // database.
+  EXPECT_EQ(Restore(good)["code"], 200);
+  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM trade_set WHERE trade = 'after the backup'"), 0);
+  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = '" +
+                          staging + "'"),
+            0);
+  EXPECT_EQ(dbtest::TableChecksums().size(), before.size());
+}
+
+// Dumps are readable by the server's account only; what a killed backup or restore left behind
+// (option files, partial dumps, the staging database) goes at the next start.
+TEST_F(Backup, DumpsArePrivateAndLeftoversGoAtStart) {
+  json made = admin_.Post("/api/database/backup/startBackup", json::object());
+  ASSERT_EQ(made["code"], 200) << made.dump();
+  const std::string name = made["data"]["fileName"];
+  EXPECT_EQ(fs::status(dbtest::BackupDir() / name).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  const fs::path options = dbtest::WorkDir() / ".mysql-client";
+  fs::create_directories(options / "client-Ab12Cd");
+  fs::create_directories(dbtest::BackupDir() / ".partial");
+  kvtest::WriteFile((options / "client-Ab12Cd/client.cnf").string(), "[client]\npassword=\"x\"\n");
+  kvtest::WriteFile((dbtest::BackupDir() / ".partial/2026-01-01_000000.sql").string(), "-- half");
+  const std::string staging = kvtest::Env::Get().Database() + "_restore";
+  kvtest::Env::Get().Sql("CREATE DATABASE IF NOT EXISTS `" + staging + "`");
+  kvtest::Env::Get().Sql("CREATE TABLE `" + staging + "`.t (id INT)");
+
+  kv::service::database::RemoveLeftovers(kv::dal::DB());
+  EXPECT_TRUE(fs::is_empty(options));
+  EXPECT_TRUE(fs::is_empty(dbtest::BackupDir() / ".partial"));
+  EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM information_schema.schemata WHERE schema_name = '" +
+                          staging + "'"),
+            0);
+  EXPECT_EQ(dbtest::BackupFileNames(), std::vector<std::string>{name});
 }
 
 TEST_F(Backup, RestoreStopsAtShellEscapesAndBadStatements) {

@@ -243,6 +243,37 @@ TEST(EngineHead, TotalDeadlineEndsATricklingHead) {
   serve.join();
 }
 
+// Heads that never end wait on the event loop, not on a worker: with two workers, forty
+// connections trickling their heads from four addresses leave a whole request answered at once.
+TEST(EngineHead, TricklingHeadsHoldNoWorker) {
+  kv::web::EngineOptions o;
+  o.threads = 2;
+  kv::web::Engine engine(o);
+  engine.AddRoute("GET", "/ok", {[](kv::web::Context& c) { c.Data(200, "text/plain", "ok"); }});
+  int port = engine.BindAnyPort("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serve([&] { engine.Serve(); });
+  std::vector<Wire> slow;
+  for (int i = 0; i < 40; ++i) {
+    slow.emplace_back(port, ("127.0.0." + std::to_string(2 + i % 4)).c_str());
+    slow.back().Send("GET /ok HTTP/1.1\r\nX-Slow: 1\r\n");
+  }
+  std::this_thread::sleep_for(300ms);
+  for (auto& w : slow) w.Send("X-Slow-2: 1\r\n");
+  for (int round = 0; round < 3; ++round) {
+    Wire normal(port, "127.0.0.9");
+    auto t0 = Clock::now();
+    normal.Send("GET /ok HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(Body(normal.Answer(3s)), "ok") << round;
+    EXPECT_LT(Clock::now() - t0, 500ms) << round;
+  }
+  // The slow ones are still served once their heads end.
+  slow.front().Send("\r\n");
+  EXPECT_EQ(Body(slow.front().Answer(3s)), "ok");
+  engine.Stop();
+  serve.join();
+}
+
 // The connection cap per client address: beyond it new connections are closed at once, while
 // another address is served.
 TEST(EngineHead, ConnectionsPerAddressAreCapped) {

@@ -275,6 +275,52 @@ TEST_F(Store, ListFrameOverAJoinedSource) {
   EXPECT_EQ(kv::dto::ListRecords<Joined>(db, w, "ORDER BY t.id", 1, 2, "all", kv::dto::ForList, o).total, 3);
 }
 
+// With `ownFrom`, a list whose filters name no joined column counts and pages the listed table
+// alone and joins only the page's rows; a filter on a joined column still goes through the join.
+TEST_F(Store, ListFrameCountsTheListedTableAloneWithoutAJoinedFilter) {
+  auto& db = dal::DB();
+  std::vector<std::int64_t> ids;
+  for (int i = 0; i < 4; ++i) {
+    Item a;
+    a.Name = "k" + std::to_string(i);
+    if (i > 0) a.Parent = ids[0];
+    ids.push_back(dal::Insert(db, a));
+  }
+  kv::dto::ListOptions o;
+  // The join matches two rows per child (the parent twice), so a count through it would differ
+  // from the listed table's count: the unfiltered total shows which one was counted.
+  o.source = {"SELECT t.id, t.name, p.name AS parent_name",
+              "FROM t_item t LEFT JOIN (SELECT id, name FROM t_item UNION ALL SELECT id, name FROM t_item) p "
+              "ON p.id = t.parent_id"};
+  o.idColumn = "t.id";
+  o.ownFrom = "FROM t_item t";
+  o.joinedAlias = "p";
+  dal::Where none;
+  auto page = kv::dto::ListRecords<Joined>(db, none, "ORDER BY t.id", 2, 1, "", kv::dto::ForList, o);
+  EXPECT_EQ(page.total, 4);
+  ASSERT_GE(page.rows.size(), 1u);
+  EXPECT_EQ(page.rows[0].Id, ids[1]);
+  EXPECT_EQ(page.rows[0].ParentName, "k0");  // the page's rows are joined
+  dal::Where byParent;
+  byParent.Text("p.name", "k0", false);
+  EXPECT_EQ(kv::dto::ListRecords<Joined>(db, byParent, "ORDER BY t.id", 1, 10, "", kv::dto::ForList, o).total,
+            6);  // through the join
+
+  struct Case {
+    const char* sql;
+    bool names;
+  };
+  const Case cases[] = {
+      {"bi.name = ?", true},
+      {"(bi.department LIKE ?) AND (c.status LIKE ?)", true},
+      {"position_details.bid = ?", false},
+      {"xbi.name = ?", false},
+      {"c.bid = ? AND c_bi.x = ?", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kv::dto::NamesAlias(c.sql, "bi"), c.names) << c.sql;
+}
+
 TEST_F(Store, PoolServesConcurrentCallers) {
   std::vector<std::thread> ts;
   std::atomic<int> ok{0};

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 #include "common/upload/stored_file.h"
 #include "common/utils/console_log.h"
@@ -59,6 +60,57 @@ TEST_F(PicturesTest, UploadRefusesNamesWithoutPictureExtension) {
   EXPECT_EQ(url.rfind("tempPic/a.b_", 0), 0u) << url;
   EXPECT_EQ(url.substr(url.size() - 4), ".JPG");
   EXPECT_EQ(Files(TempDir()), (Strings{Base(url)}));
+}
+
+// A client's name loses its control characters before anything reads it, so a NUL cannot cut
+// the stored name short; and only content that is a picture is taken, whatever the name says.
+TEST_F(PicturesTest, UploadCleansTheNameAndTakesOnlyPictureContent) {
+  const std::string png("\x89PNG\r\n\x1A\nrest", 12);
+  const std::string gif = "GIF89a rest";
+  const std::string html = "<html><script>alert(1)</script></html>";
+  std::string bmp = "BM" + std::string(12, '\0') + std::string("\x28\0\0\0", 4) + "rest";
+  struct Case {
+    std::string name, content;
+    std::string stem;  // the stored name's start before "_<stamp>_<hex>"; "" = refused
+    std::string ext;   // its end, or the refusal's text
+  };
+  const Case cases[] = {
+      {std::string("evil.html\0.png", 14), html, "", "文件格式不合法"},
+      {std::string("evil.html\0.png", 14), png, "evil.html", ".png"},
+      {"a\t\x01\x7f\x1b.png", png, "a", ".png"},
+      {"b\xC2\x85" "c.gif", gif, "bc", ".gif"},  // U+0085, a C1 control
+      {"\xE5\xA4\xB4\xE5\x83\x8F.bmp", bmp, "\xE5\xA4\xB4\xE5\x83\x8F", ".bmp"},
+      {std::string("\0\x01\x02", 3), png, "", "文件缺少后缀"},  // empty after cleaning: "file"
+      {"x.png", html, "", "文件格式不合法"},
+      {"x.png", "BM looks like a bitmap", "", "文件格式不合法"},
+      {"x.jpg", "", "", "文件格式不合法"},
+  };
+  for (const char* kind : {"leave", "occupationInjury"}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(kind) + " " + c.stem + c.ext);
+      fs::remove_all(TempDir());
+      auto r = UploadPicture(Admin(), kind, c.name, c.content);
+      if (c.stem.empty()) {
+        EXPECT_EQ(r, (json{{"code", 500}, {"msg", c.ext}}));
+        EXPECT_TRUE(Files(TempDir()).empty());
+        continue;
+      }
+      ASSERT_EQ(r["code"], 200) << r.dump();
+      const std::string base = Base(r["url"]);
+      EXPECT_TRUE(std::regex_match(
+          base, std::regex(c.stem + "_[0-9]{14}_[0-9a-f]{8}\\" + c.ext.substr(0, 1) + c.ext.substr(1))))
+          << base;
+      EXPECT_EQ(Files(TempDir()), (Strings{base}));
+      EXPECT_EQ(kvtest::ReadFile(TempDir() + "/" + base), c.content);
+    }
+  }
+  // Three uploads of the same poisoned name are three files, none of them the bare prefix.
+  fs::remove_all(TempDir());
+  for (int i = 0; i < 3; ++i) Uploaded("leave", std::string("evil.html\0.png", 14));
+  Strings names = Files(TempDir());
+  EXPECT_EQ(names.size(), 3u);
+  for (const auto& n : names) EXPECT_NE(n, "evil.html");
+  fs::remove_all(TempDir());
 }
 
 TEST_F(PicturesTest, CreateAttachesTheFilesStillThereUnderTheStoredBid) {

@@ -40,7 +40,7 @@ class PerPersonTest : public kvtest::ServerTest {
 
   // Uploads a picture through the kind's route; returns the reply.
   static json UploadPicture(const kvtest::Api& api, const std::string& kind,
-                            const std::string& name, const std::string& content = "PNGDATA");
+                            const std::string& name, const std::string& content = std::string("\x89PNG\r\n\x1A\nPNGDATA", 15));
 
   // The export as its cells (row 1 first; empty when the reply is no workbook, the JSON reply
   // then in *reply), and the raw bytes.

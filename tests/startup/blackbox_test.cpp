@@ -109,6 +109,7 @@ class Runtime {
     }
     env.push_back("PATH=" + path);
     env.push_back("KVRSDA_DEPENDENCY_WAIT_MS=" + waitMs);
+    for (const auto& e : extraEnv) env.push_back(e);
     std::vector<char*> envp;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
@@ -188,6 +189,7 @@ class Runtime {
 
   std::string mysqlUser = "root";
   std::string mode = "release";
+  std::vector<std::string> extraEnv;  // further KVRSDA_ entries for the program
   const std::string& dir() const { return dir_; }
   pid_t pid() const { return pid_; }
 
@@ -412,7 +414,10 @@ TEST(Executable, ChildrenEndWithTheProgramHoweverItEnds) {
     Ports ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()};
     r.rt = std::make_unique<Runtime>(ports, "kvbbc");
     r.servers = std::make_unique<PrivateServers>(true, true, "", r.rt->dir());
-    r.rt->SetPorts({ports.http, r.servers->mysqlPort, r.servers->redisPort});
+    // The wait lasts while the servers do not answer: for the case sent during it, the
+    // program asks for MySQL on a port where its private server does not listen.
+    r.rt->SetPorts({ports.http, c.duringWait ? kvhost::FreePort() : r.servers->mysqlPort,
+                    r.servers->redisPort});
     r.rt->Start(true, c.duringWait ? "60000" : "6000");
     runs.push_back(std::move(r));
   }
@@ -431,8 +436,8 @@ TEST(Executable, ChildrenEndWithTheProgramHoweverItEnds) {
         Eventually([&] { return (children = ChildrenOf(rt.pid(), rt.dir())).size() == 2; }, 5s))
         << c.name << ": " << ChildrenOf(rt.pid(), rt.dir()).size() << " children\n"
         << rt.Log();
-    EXPECT_TRUE(rt.HasLine("  [MySQL] 已启动成功（端口 " +
-                           std::to_string(runs[i].servers->mysqlPort) + "）。"));
+    EXPECT_TRUE(rt.HasLine("  [MySQL] 已启动成功（端口 " + std::to_string(rt.ports().mysql) + "）。"));
+    if (c.duringWait) EXPECT_FALSE(rt.HasLine("数据库初始化完成。")) << "still waiting";
 
     kill(rt.pid(), c.signal);
     auto st = rt.Wait(5s);
@@ -758,6 +763,250 @@ TEST(Executable, EndedSessionsStayEndedAcrossRestarts) {
     kv::dal::Db db(co, {});
     db.Exec("UPDATE sys_user SET status = '0' WHERE user_id = 50");
   }
+  kill(rt.pid(), SIGTERM);
+  rt.Wait(40s);
+}
+
+// The runtime that `make run` sets up: kill -9 of its private Redis, then of its private
+// MariaDB, while it serves. Each is started again; meanwhile the captcha says that its store
+// cannot be reached (never an empty success), and within 10 s a captcha, a sign-in and a list
+// work again on the same server.
+TEST(Executable, KilledPrivateServersAreStartedAgain) {
+  Ports ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()};
+  Runtime rt(ports, "kvkeep", false);
+  const std::string d = rt.dir();
+  auto st = RunSetup(d, ports);
+  ASSERT_TRUE(st.has_value() && ExitCode(*st) == 0) << ReadFile(d + "/setup.log");
+  kv::config::Config cfg = kv::config::Parse(ReadFile(d + "/application.yaml"));
+  const std::string pwText = ReadFile(d + "/admin-password.txt");
+  const std::string adminPw = pwText.substr(6, pwText.find('\n', 6) - 6);
+  rt.Start(true, "8000");
+  ASSERT_TRUE(rt.WaitForLine("服务启动成功，正在监听 :" + std::to_string(ports.http), 60s))
+      << rt.Log();
+
+  httplib::Client client("127.0.0.1", ports.http);
+  client.set_read_timeout(30, 0);
+  auto json = [](const httplib::Result& res) {
+    return res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+  };
+  auto answerOf = [&](const std::string& id) -> std::string {
+    redisContext* r = redisConnect("127.0.0.1", cfg.redis.port);
+    if (!r || r->err) {
+      if (r) redisFree(r);
+      return "";
+    }
+    std::string key = cfg.kvsoft.name + ":captcha:code:" + id;
+    auto* reply = static_cast<redisReply*>(redisCommand(r, "GET %s", key.c_str()));
+    std::string v = reply && reply->type == REDIS_REPLY_STRING ? reply->str : "";
+    if (reply) freeReplyObject(reply);
+    redisFree(r);
+    return v;
+  };
+  // A sign-in of admin through a fresh captcha; the token, "" when refused.
+  auto signIn = [&]() -> std::string {
+    auto cap = json(client.Get("/api/captchaImage"));
+    if (cap.value("code", 0) != 200 || cap.value("uuid", "").empty()) return "";
+    std::string id = cap.value("uuid", "");
+    nlohmann::json body = {
+        {"username", "admin"}, {"password", adminPw}, {"code", answerOf(id)}, {"uuid", id}};
+    return json(client.Post("/api/login", body.dump(), "application/json")).value("token", "");
+  };
+  auto listCode = [&](const std::string& token) {
+    auto res = client.Get("/api/system/user/list?pageNum=1&pageSize=10",
+                          httplib::Headers{{"Authorization", "Bearer " + token}});
+    return json(res).value("code", 0);
+  };
+  auto child = [&](const std::string& word) -> pid_t {
+    for (pid_t p : ChildrenOf(rt.pid(), d)) {
+      if (ReadFile("/proc/" + std::to_string(p) + "/cmdline").find(word) != std::string::npos)
+        return p;
+    }
+    return -1;
+  };
+  auto killChild = [&](const std::string& word) {
+    pid_t p = child(word);
+    ASSERT_GT(p, 0) << word << " is a child\n" << rt.Log();
+    kill(p, SIGKILL);
+    ASSERT_TRUE(Eventually([&] { return PrivateServers::Zombie(p); }, 5s));
+  };
+  ASSERT_FALSE(signIn().empty()) << rt.Log();
+
+  // Redis.
+  killChild("redis-server");
+  auto down = json(client.Get("/api/captchaImage"));
+  EXPECT_EQ(down.value("code", 0), 500) << down.dump();
+  EXPECT_EQ(down.value("msg", ""), "验证码服务暂不可用，请稍后重试");
+  EXPECT_FALSE(down.contains("img")) << "no empty picture";
+  nlohmann::json blind = {{"username", "admin"}, {"password", adminPw}, {"code", "1234"},
+                          {"uuid", "x"}};
+  auto refused = json(client.Post("/api/login", blind.dump(), "application/json"));
+  EXPECT_EQ(refused.value("msg", ""), "验证码服务暂不可用，请稍后重试") << refused.dump();
+  std::string token;
+  EXPECT_TRUE(Eventually([&] { return !(token = signIn()).empty(); }, 10s)) << rt.Log();
+  EXPECT_NE(rt.Log().find("  [Redis] 已退出（signal: killed），"), std::string::npos) << rt.Log();
+  EXPECT_EQ(listCode(token), 200);
+
+  // MariaDB.
+  killChild("mysqld");
+  EXPECT_TRUE(Eventually([&] { return listCode(token) == 200; }, 10s)) << rt.Log();
+  EXPECT_NE(rt.Log().find("  [MySQL] 已退出（signal: killed），"), std::string::npos) << rt.Log();
+
+  // The restarted children still end with the program.
+  std::vector<pid_t> children = ChildrenOf(rt.pid(), d);
+  kill(rt.pid(), SIGTERM);
+  auto end = rt.Wait(40s);
+  ASSERT_TRUE(end.has_value()) << rt.Log();
+  EXPECT_EQ(ExitCode(*end), 0);
+  EXPECT_TRUE(Eventually(
+      [&] {
+        for (pid_t p : children)
+          if (!PrivateServers::Zombie(p)) return false;
+        return true;
+      },
+      5s))
+      << "children left";
+}
+
+// A restore killed (kill -9 of the server, which takes its private MariaDB along) before it
+// starts, during the load and between the load and the swap, then a restart: every table is
+// there, and the tables are either all as they were or all as the backup has them.
+TEST(Executable, ARestoreKilledAnywhereLeavesTheTablesWhollyOldOrWhollyNew) {
+  Ports ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()};
+  Runtime rt(ports, "kvrsk", false);
+  const std::string d = rt.dir();
+  auto st = RunSetup(d, ports);
+  ASSERT_TRUE(st.has_value() && ExitCode(*st) == 0) << ReadFile(d + "/setup.log");
+  kv::config::Config cfg = kv::config::Parse(ReadFile(d + "/application.yaml"));
+  const std::string pwText = ReadFile(d + "/admin-password.txt");
+  const std::string adminPw = pwText.substr(6, pwText.find('\n', 6) - 6);
+  const std::string staging = cfg.mysql.database + "_restore";
+  rt.extraEnv = {"KVRSDA_RESTORE_SWAP_PAUSE_MS=4000"};
+  auto ready = [&] {
+    return rt.WaitForLine("服务启动成功，正在监听 :" + std::to_string(ports.http), 60s);
+  };
+  rt.Start(true, "3000");
+  ASSERT_TRUE(ready()) << rt.Log();
+
+  // "table=checksum" of every table; the tables that every sign-in writes (the user's last
+  // login, the login log) and the operation log are named without their checksum.
+  auto checksums = [&] {
+    kv::dal::ConnOptions co = RuntimeDb(cfg);
+    kv::dal::Db db(co, {});
+    std::vector<std::string> out;
+    auto names = db.Query(
+        "SELECT table_name FROM information_schema.tables WHERE table_schema = ? "
+        "ORDER BY table_name",
+        kv::dal::Args(cfg.mysql.database));
+    for (const auto& row : names.rows) {
+      const std::string name = row[0].value_or("");
+      if (name == "sys_user" || name == "sys_logininfor" || name == "sys_oper_log") {
+        out.push_back(name);
+        continue;
+      }
+      auto rs = db.Query("CHECKSUM TABLE `" + name + "`");
+      out.push_back(name + "=" + (rs.empty() ? "?" : rs.rows[0][1].value_or("")));
+    }
+    return out;
+  };
+  auto sql = [&](const std::string& text) {
+    kv::dal::ConnOptions co = RuntimeDb(cfg);
+    kv::dal::Db db(co, {});
+    db.Exec(text);
+  };
+  auto stagingTables = [&] {
+    kv::dal::ConnOptions co = RuntimeDb(cfg);
+    kv::dal::Db db(co, {});
+    return db.Query("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = ?",
+                    kv::dal::Args(staging))
+        .rows[0][0]
+        .value_or("0");
+  };
+
+  httplib::Client client("127.0.0.1", ports.http);
+  client.set_read_timeout(60, 0);
+  auto token = [&] {
+    redisContext* r = redisConnect("127.0.0.1", cfg.redis.port);
+    auto j = nlohmann::json::parse(client.Get("/api/captchaImage")->body);
+    std::string id = j.value("uuid", "");
+    std::string code;
+    if (r && !r->err) {
+      std::string key = cfg.kvsoft.name + ":captcha:code:" + id;
+      auto* reply = static_cast<redisReply*>(redisCommand(r, "GET %s", key.c_str()));
+      if (reply && reply->type == REDIS_REPLY_STRING) code = reply->str;
+      if (reply) freeReplyObject(reply);
+    }
+    if (r) redisFree(r);
+    nlohmann::json body = {
+        {"username", "admin"}, {"password", adminPw}, {"code", code}, {"uuid", id}};
+    auto res = client.Post("/api/login", body.dump(), "application/json");
+    return res ? nlohmann::json::parse(res->body, nullptr, false).value("token", "") : "";
+  };
+  auto auth = [](const std::string& t) { return httplib::Headers{{"Authorization", "Bearer " + t}}; };
+
+  // Enough rows that the load takes a while; the backup is the "new" state.
+  sql("INSERT INTO trade_set (trade) SELECT CONCAT('trade ', seq) FROM seq_1_to_200000");
+  std::string admin = token();
+  ASSERT_FALSE(admin.empty());
+  auto made = nlohmann::json::parse(
+      client.Post("/api/database/backup/startBackup", auth(admin), "{}", "application/json")->body);
+  ASSERT_EQ(made.value("code", 0), 200) << made.dump();
+  const std::string file = made["data"]["fileName"];
+  const std::vector<std::string> fresh = checksums();
+  // The "old" state differs in several tables.
+  sql("INSERT INTO nation_set (nation) VALUES ('old one'), ('old two')");
+  sql("DELETE FROM trade_set WHERE id % 3 = 0");
+  sql("UPDATE baseset SET left_width = left_width + 77");
+  std::vector<std::string> old = checksums();
+  ASSERT_NE(old, fresh);
+
+  struct Point {
+    const char* name;
+    std::function<void()> wait;  // after the request went out, until the moment of the kill
+  };
+  const Point points[] = {
+      {"before the load", [] {}},
+      {"during the load", [&] { std::this_thread::sleep_for(400ms); }},
+      {"between the load and the swap",
+       [&] {
+         Eventually([&] { return stagingTables() == std::to_string(fresh.size()); }, 60s);
+         std::this_thread::sleep_for(1000ms);  // the client has ended; the pause holds the swap
+       }},
+  };
+  for (const auto& p : points) {
+    SCOPED_TRACE(p.name);
+    std::string t = token();
+    ASSERT_FALSE(t.empty());
+    nlohmann::json body = {{"filename", file}};
+    std::thread request([&] {
+      httplib::Client c("127.0.0.1", ports.http);
+      c.set_read_timeout(60, 0);
+      c.Put("/api/database/restore/databaseRestore", auth(t), body.dump(), "application/json");
+    });
+    p.wait();
+    kill(rt.pid(), SIGKILL);
+    ASSERT_TRUE(rt.Wait(40s).has_value());
+    request.join();
+    rt.Start(true, "3000");
+    ASSERT_TRUE(ready()) << rt.Log();
+    const std::vector<std::string> now = checksums();
+    EXPECT_TRUE(now == old || now == fresh) << "a table missing or a mixture";
+    EXPECT_EQ(now.size(), fresh.size());
+    EXPECT_EQ(stagingTables(), "0") << "the staging database is dropped at start";
+    // Back to the old state for the next point.
+    if (now == fresh) {
+      sql("INSERT INTO nation_set (nation) VALUES ('old one'), ('old two')");
+      sql("DELETE FROM trade_set WHERE id % 3 = 0");
+      sql("UPDATE baseset SET left_width = left_width + 77");
+      old = checksums();
+    }
+  }
+  // Not killed, the same restore ends with the backup's tables.
+  std::string t = token();
+  auto done = client.Put("/api/database/restore/databaseRestore", auth(t),
+                         nlohmann::json({{"filename", file}}).dump(), "application/json");
+  ASSERT_TRUE(done);
+  EXPECT_EQ(nlohmann::json::parse(done->body, nullptr, false).value("code", 0), 200) << done->body;
+  EXPECT_EQ(checksums(), fresh);
   kill(rt.pid(), SIGTERM);
   rt.Wait(40s);
 }

@@ -2,6 +2,7 @@
 
 #include "app/controller/handler_support.h"
 #include "app/service/system/user_service.h"
+#include "common/upload/picture_type.h"
 #include "common/upload/upload.h"
 #include "config/config.h"
 
@@ -20,6 +21,7 @@ bool SavePictureUpload(web::Context& c, const std::string& folder, std::string* 
   auto up = upload::Upload::New(
       folder, {upload::SetLimitType({"image/jpeg", "image/png", "image/svg+xml"})});
   upload::File file = upload::FromFormFile(*part);
+  file.FileName = upload::CleanClientName(file.FileName);
   // The helper's own refusals (no domain, no content, no extension) come first, as it gives them.
   std::size_t dot = file.FileName.rfind('.');
   bool hasExtension = dot != std::string::npos && dot + 1 < file.FileName.size();

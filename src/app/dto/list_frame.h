@@ -10,6 +10,7 @@
 //   auto page = dto::ListRecords<ContractRow>(db, where, "ORDER BY c.id", n, size, sel, dto::ForList, o);
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,7 +54,29 @@ struct ListOptions {
   // first and join just those rows; a source that lists a record once per application (the
   // renewal and termination lists) pages its joined rows directly.
   bool idNamesOneRow = true;
+  // The FROM part of the listed table alone ("FROM position_details"), for a source that joins at
+  // most one row to each listed row and keeps the listed rows without one (dto::PersonJoin), and
+  // whose order names no joined column. A count and a page's ids whose filters name no column of
+  // `joinedAlias` run over it, so that only the page's rows are joined: the join costs a lookup
+  // per listed row, and the table's own rows are the count then.
+  std::string ownFrom;
+  std::string joinedAlias = "bi";
 };
+
+// Whether the condition text names a column of `alias` ("bi.name"; not "xbi.name").
+inline bool NamesAlias(std::string_view sql, std::string_view alias) {
+  if (alias.empty()) return false;
+  std::string key = std::string(alias) + ".";
+  for (std::size_t at = sql.find(key); at != std::string_view::npos; at = sql.find(key, at + 1)) {
+    if (at == 0) return true;
+    char before = sql[at - 1];
+    bool partOfName = (before >= '0' && before <= '9') || (before >= 'a' && before <= 'z') ||
+                      (before >= 'A' && before <= 'Z') || before == '_' || before == '$' ||
+                      static_cast<unsigned char>(before) >= 0x80;
+    if (!partOfName) return true;
+  }
+  return false;
+}
 
 // The one-record person join of every per-person list: a record's `bid` names the active master
 // record with that number, else the one with the highest id, so that a resigned namesake never
@@ -67,6 +90,17 @@ inline std::string PersonJoin(std::string_view table, std::string_view alias = "
   return "LEFT JOIN baseinfo " + a + " ON " + a + ".bid = " + t + ".bid AND NOT EXISTS (SELECT 1 FROM baseinfo pj " +
          "WHERE pj.bid = " + a + ".bid AND (pj.sflz < " + a + ".sflz OR (pj.sflz = " + a + ".sflz AND pj.id > " + a +
          ".id)))";
+}
+
+// The person join of the resignation history: a row names the resigned master record of its
+// number (the highest id among them), so that a number reused by a later active person still
+// names the one who resigned; only when no record of the number is resigned does it fall back to
+// the one-record join's choice (active first, then the highest id).
+inline std::string ResignedPersonJoin(std::string_view table, std::string_view alias = "bi") {
+  std::string a(alias), t(table);
+  return "LEFT JOIN baseinfo " + a + " ON " + a + ".bid = " + t + ".bid AND NOT EXISTS (SELECT 1 FROM baseinfo pj " +
+         "WHERE pj.bid = " + a + ".bid AND ((pj.sflz = 1 AND " + a + ".sflz <> 1) OR ((pj.sflz = 1) = (" + a +
+         ".sflz = 1) AND (pj.sflz < " + a + ".sflz OR (pj.sflz = " + a + ".sflz AND pj.id > " + a + ".id)))))";
 }
 
 // List: empty or "all" give one page of the filtered records with their full count; ids give
@@ -103,8 +137,13 @@ ListResult<T> ListRecords(dal::Executor& ex, const dal::Where& filters, const st
     w.And(in, std::move(ps));
   }
   if (paged) {
+    // The rows counted and the ids of a page come from the listed table alone when no filter
+    // needs the joined one.
+    std::string countFrom = from;
+    if (!opts.ownFrom.empty() && !NamesAlias(w.Conditions(), opts.joinedAlias))
+      countFrom = " " + opts.ownFrom + " ";
     if (purpose == ForList) {
-      out.total = dal::QueryInt(ex, "SELECT COUNT(*)" + from + w.Sql(), w.Params());
+      out.total = dal::QueryInt(ex, "SELECT COUNT(*)" + countFrom + w.Sql(), w.Params());
     }
     Page page = PageOf(pageNum, pageSize);
     if (page.empty) {
@@ -118,7 +157,7 @@ ListResult<T> ListRecords(dal::Executor& ex, const dal::Where& filters, const st
     if (!opts.source.Empty() && !idColumn.empty() && opts.idNamesOneRow) {
       // A joined source finds the page's ids first, where the rows skipped by the offset need no
       // joined columns, and joins only the rows of the page (the order's parameters bind twice).
-      std::string pageIds = "SELECT " + idColumn + " AS page_id" + from + w.Sql() + " " + orderBy +
+      std::string pageIds = "SELECT " + idColumn + " AS page_id" + countFrom + w.Sql() + " " + orderBy +
                             " LIMIT ? OFFSET ?";
       ps.insert(ps.end(), opts.orderParams.begin(), opts.orderParams.end());
       out.rows = dal::ReadAll<T>(ex.Query(select + from + "WHERE " + idColumn + " IN (SELECT page_id FROM (" +

@@ -2,15 +2,27 @@
 
 namespace kv::middleware {
 
+namespace {
+
+const std::string kAllowOrigin = "Access-Control-Allow-Origin";
+
+}  // namespace
+
+// Runs twice for every /api request (engine-wide and first in the /api group). The headers are
+// added once per answer: a fresh answer holds none of them, so they are added without looking
+// for earlier values, and a second run finds them there and only handles the preflight.
 void Cors(web::Context& c) {
-  c.SetHeader("Access-Control-Allow-Origin", "*");
-  c.SetHeader("Access-Control-Allow-Methods", "POST, GET, OPTIONS, PUT, DELETE, UPDATE");
-  c.SetHeader("Access-Control-Allow-Headers",
-                 "Origin, X-Requested-With, Content-Type, Accept, Authorization");
-  c.SetHeader("Access-Control-Expose-Headers",
-                 "Content-Length, Access-Control-Allow-Origin, Access-Control-Allow-Headers, "
-                 "Cache-Control, Content-Language, Content-Type");
-  c.SetHeader("Access-Control-Allow-Credentials", "true");
+  auto& h = c.res.headers;
+  if (h.find(kAllowOrigin) == h.end()) {
+    h.emplace(kAllowOrigin, "*");
+    h.emplace("Access-Control-Allow-Methods", "POST, GET, OPTIONS, PUT, DELETE, UPDATE");
+    h.emplace("Access-Control-Allow-Headers",
+              "Origin, X-Requested-With, Content-Type, Accept, Authorization");
+    h.emplace("Access-Control-Expose-Headers",
+              "Content-Length, Access-Control-Allow-Origin, Access-Control-Allow-Headers, "
+              "Cache-Control, Content-Language, Content-Type");
+    h.emplace("Access-Control-Allow-Credentials", "true");
+  }
   if (c.Method() == "OPTIONS") {
     c.Data(204, "", "");
     c.res.headers.erase("Content-Type");

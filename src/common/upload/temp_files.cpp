@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/upload/picture_type.h"
 #include "common/utils/console_log.h"
 #include "common/uuid/uuid.h"
 #include "config/config.h"
@@ -105,7 +106,7 @@ std::string RegularFileInside(const std::string& folder, const std::string& name
 }  // namespace
 
 TempName MakeTempName(const std::string& clientName) {
-  std::string name = FileNameOfUrl(clientName, true);
+  std::string name = FileNameOfUrl(CleanClientName(clientName), true);
   size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot + 1 == name.size()) return {"", "文件缺少后缀"};
   std::string uuidError;

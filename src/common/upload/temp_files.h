@@ -26,7 +26,8 @@ struct FileListItem {
                                                   dal::Field{&FileListItem::Uid, "", "uid"});
 };
 
-// The stored name of an upload: the client's name cut after its last "/" or "\", its part
+// The stored name of an upload: the client's name cleaned (CleanClientName), cut after its
+// last "/" or "\", its part
 // before the last ".", "_", the clock's local time as YYYYMMDDHHMMSS, "_", the first eight
 // hexadecimal digits of a fresh version-4 UUID, and the extension with its dot.
 // Fails with "文件缺少后缀" when the name has no "." or ends with it.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "common/upload/picture_type.h"
 #include "config/config.h"
 #include "framework/datetime/datetime.h"
 
@@ -85,13 +86,15 @@ bool Upload::Save(Result* out, std::string* error) const {
     return false;
   }
   const File& f = *file_;
-  size_t dot = f.FileName.rfind('.');
-  if (dot == std::string::npos || dot + 1 == f.FileName.size() ||
-      !SafeExtension(f.FileName.substr(dot + 1))) {
+  // Cleaned before anything reads it: a NUL would cut the name on disk.
+  const std::string fileName = CleanClientName(f.FileName);
+  size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos || dot + 1 == fileName.size() ||
+      !SafeExtension(fileName.substr(dot + 1))) {
     *error = "文件缺少后缀";
     return false;
   }
-  std::string ext = f.FileName.substr(dot + 1);
+  std::string ext = fileName.substr(dot + 1);
   if (config.LimitSize > 0 && f.FileSize > config.LimitSize) {
     *error = "文件大小超出限制";
     return false;
@@ -143,7 +146,7 @@ bool Upload::Save(Result* out, std::string* error) const {
     return false;
   }
 
-  out->OriginalName = f.FileName;
+  out->OriginalName = fileName;
   out->FileName = name;
   out->FileSize = f.FileSize;
   out->FileType = f.FileType;

@@ -1,4 +1,5 @@
 #include "framework/web/engine.h"
+#include "framework/web/static_files.h"
 
 #include <arpa/inet.h>
 #include <execinfo.h>
@@ -9,7 +10,12 @@
 
 #include <strings.h>
 
+#include <boost/asio.hpp>
+#include <boost/beast/http.hpp>
+
 #include <algorithm>
+#include <limits>
+#include <thread>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -61,39 +67,42 @@ void SocketAddress(const sockaddr_storage& ss, std::string& ip, int& port) {
   ip = buf;
 }
 
-// One connection, buffered. While a request's head is being read, every wait is bounded by the
-// head's deadline as well as by the per-read timeout, so a client that trickles its headers
-// cannot hold the worker longer than the deadline.
+// Reads of a request that the event loop has already begun: what the loop read comes first,
+// then the socket (non-blocking since the loop owns it), each wait bounded by the read timeout.
 class ConnStream final : public httplib::Stream {
  public:
-  ConnStream(int sock, std::chrono::microseconds readLimit, std::chrono::microseconds writeLimit)
-      : sock_(sock), readLimit_(readLimit), writeLimit_(writeLimit) {}
+  ConnStream(int sock, std::string buffered, std::chrono::microseconds readLimit,
+             std::chrono::microseconds writeLimit)
+      : sock_(sock), buf_(std::move(buffered)), readLimit_(readLimit), writeLimit_(writeLimit) {}
 
-  bool is_readable() const override { return pos_ < len_ || WaitRead(); }
+  bool is_readable() const override { return pos_ < buf_.size() || Wait(POLLIN, readLimit_); }
   bool is_writable() const override { return Wait(POLLOUT, writeLimit_); }
 
   ssize_t read(char* ptr, size_t size) override {
-    if (pos_ >= len_) {
-      if (!WaitRead()) return -1;
-      if (size >= sizeof buf_ && !inHead_) return Recv(ptr, size);
-      ssize_t n = Recv(buf_, sizeof buf_);
-      if (n <= 0) return n;
-      pos_ = 0;
-      len_ = static_cast<std::size_t>(n);
+    if (pos_ < buf_.size()) {
+      std::size_t n = std::min(size, buf_.size() - pos_);
+      std::memcpy(ptr, buf_.data() + pos_, n);
+      pos_ += n;
+      return static_cast<ssize_t>(n);
     }
-    std::size_t n = std::min(size, len_ - pos_);
-    std::memcpy(ptr, buf_ + pos_, n);
-    pos_ += n;
-    if (inHead_) Track(ptr, n);
-    return static_cast<ssize_t>(n);
+    for (;;) {
+      ssize_t r = ::recv(sock_, ptr, size, 0);
+      if (r >= 0) return r;
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+      if (!Wait(POLLIN, readLimit_)) return -1;
+    }
   }
 
   ssize_t write(const char* ptr, size_t size) override {
     std::size_t done = 0;
     while (done < size) {
-      if (!Wait(POLLOUT, writeLimit_)) return done ? static_cast<ssize_t>(done) : -1;
       ssize_t n = ::send(sock_, ptr + done, size - done, MSG_NOSIGNAL);
       if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (!Wait(POLLOUT, writeLimit_)) return done ? static_cast<ssize_t>(done) : -1;
+        continue;
+      }
       if (n <= 0) return done ? static_cast<ssize_t>(done) : -1;
       done += static_cast<std::size_t>(n);
     }
@@ -103,102 +112,19 @@ class ConnStream final : public httplib::Stream {
   void get_remote_ip_and_port(std::string& ip, int& port) const override {
     sockaddr_storage ss{};
     socklen_t len = sizeof ss;
-    if (getpeername(sock_, reinterpret_cast<sockaddr*>(&ss), &len) == 0) {
-      SocketAddress(ss, ip, port);
-    }
+    if (getpeername(sock_, reinterpret_cast<sockaddr*>(&ss), &len) == 0) SocketAddress(ss, ip, port);
   }
   void get_local_ip_and_port(std::string& ip, int& port) const override {
     sockaddr_storage ss{};
     socklen_t len = sizeof ss;
-    if (getsockname(sock_, reinterpret_cast<sockaddr*>(&ss), &len) == 0) {
-      SocketAddress(ss, ip, port);
-    }
+    if (getsockname(sock_, reinterpret_cast<sockaddr*>(&ss), &len) == 0) SocketAddress(ss, ip, port);
   }
   socket_t socket() const override { return sock_; }
 
-  // Waits for the next request (data, or the peer closing) up to `idle`, in short slices so
-  // that a stopping server is noticed.
-  bool WaitForRequest(std::chrono::microseconds idle, const std::atomic<socket_t>& listening) {
-    if (pos_ < len_) return true;
-    auto until = Clock::now() + idle;
-    while (listening != INVALID_SOCKET) {
-      auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now());
-      if (left <= std::chrono::microseconds(0)) return false;
-      if (Wait(POLLIN, std::min<std::chrono::microseconds>(left, std::chrono::milliseconds(100))))
-        return true;
-    }
-    return false;
-  }
-
-  bool HeadExpired() const { return expired_; }
-
-  // Starts reading a request's head, which must be complete by `deadline`. Answers the method
-  // when it is one httplib does not know: the request line then names POST instead, so that
-  // the engine can still answer it (and read a body it declares).
-  std::string BeginHead(Clock::time_point deadline) {
-    inHead_ = true;
-    deadline_ = deadline;
-    window_ = 0;
-    // Enough of the request line to see the whole method.
-    constexpr std::size_t kMethodMax = 24;
-    auto space = [&] {
-      return std::find(buf_ + pos_, buf_ + len_, ' ') != buf_ + len_;
-    };
-    while (!space() && len_ - pos_ < kMethodMax) {
-      if (pos_ > 0) {
-        std::memmove(buf_, buf_ + pos_, len_ - pos_);
-        len_ -= pos_;
-        pos_ = 0;
-      }
-      if (!WaitRead()) return "";
-      ssize_t n = Recv(buf_ + len_, sizeof buf_ - len_);
-      if (n <= 0) return "";
-      len_ += static_cast<std::size_t>(n);
-    }
-    char* sp = std::find(buf_ + pos_, buf_ + len_, ' ');
-    if (sp == buf_ + len_) return "";
-    std::string method(buf_ + pos_, sp);
-    if (method.empty() || KnownToHttplib(method) ||
-        !std::all_of(method.begin(), method.end(), MethodChar))
-      return "";
-    // Replace the method by "POST" in the buffer (the method is at least one byte long and
-    // "POST" four: shift the rest as needed).
-    std::size_t rest = len_ - (static_cast<std::size_t>(sp - buf_));
-    std::size_t start = pos_;
-    if (start + 4 + rest > sizeof buf_) return "";
-    std::memmove(buf_ + start + 4, sp, rest);
-    std::memcpy(buf_ + start, "POST", 4);
-    len_ = start + 4 + rest;
-    return method;
-  }
+  // What was read beyond the answered request (the start of a pipelined next one).
+  std::string Leftover() { return buf_.substr(std::min(pos_, buf_.size())); }
 
  private:
-  // The head is complete at its empty line.
-  void Track(const char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n && inHead_; ++i) {
-      window_ = (window_ << 8) | static_cast<unsigned char>(p[i]);
-      if ((window_ & 0xFFFFFF) == 0x0A0D0A || (window_ & 0xFFFF) == 0x0A0A) inHead_ = false;
-    }
-  }
-
-  bool WaitRead() const {
-    auto limit = ReadWait();
-    if (expired_) return false;
-    if (Wait(POLLIN, limit)) return true;
-    if (inHead_ && Clock::now() >= deadline_) expired_ = true;
-    return false;
-  }
-
-  std::chrono::microseconds ReadWait() const {
-    if (!inHead_) return readLimit_;
-    auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline_ - Clock::now());
-    if (left <= std::chrono::microseconds(0)) {
-      expired_ = true;
-      return std::chrono::microseconds(0);
-    }
-    return std::min(readLimit_, left);
-  }
-
   bool Wait(short events, std::chrono::microseconds limit) const {
     pollfd p{sock_, events, 0};
     int ms = static_cast<int>((limit.count() + 999) / 1000);
@@ -211,30 +137,37 @@ class ConnStream final : public httplib::Stream {
     }
   }
 
-  ssize_t Recv(char* into, std::size_t n) {
-    for (;;) {
-      ssize_t r = ::recv(sock_, into, n, 0);
-      if (r < 0 && errno == EINTR) continue;
-      return r < 0 ? -1 : r;
-    }
-  }
-
   int sock_;
+  std::string buf_;
+  std::size_t pos_ = 0;
   std::chrono::microseconds readLimit_, writeLimit_;
-  char buf_[4096];
-  std::size_t pos_ = 0, len_ = 0;
-  bool inHead_ = false;
-  mutable bool expired_ = false;  // a head outlived its deadline: the connection ends
-  Clock::time_point deadline_{};
-  std::uint32_t window_ = 0;
 };
+
+namespace asio = boost::asio;
+namespace http = boost::beast::http;
+
+// A head longer than this is not waited for: the connection ends.
+constexpr std::size_t kHeadMax = 64 * 1024;
+// A declared body up to this size is read on the event loop with its head; a longer or chunked
+// one is read by the handler's worker as it streams in.
+constexpr std::size_t kLoopBodyMax = 64 * 1024;
 
 }  // namespace
 
+// Connections live on event loops (Boost.Asio over epoll): a connection waits there, holding no
+// worker, until a whole request head -- and a small declared body -- has arrived; only then is
+// the request handed to a worker, which runs httplib's request handling (parsing, the handlers,
+// the answer) over what the loop read, and gives the connection back to its loop afterwards.
+// The loop bounds the idle wait between requests, a head's total time from its first byte, the
+// head's size and the connections of one client address.
 class Engine::Server : public httplib::Server {
  public:
-  explicit Server(const EngineOptions& o)
-      : headTimeout_(o.headTimeout), maxPerClient_(o.maxConnsPerClient) {}
+  Server(const EngineOptions& o, int threads)
+      : headTimeout_(o.headTimeout), maxPerClient_(o.maxConnsPerClient), threads_(threads) {
+    unsigned hw = std::max(2u, std::thread::hardware_concurrency());
+    loops_.resize(std::min(4u, hw / 2));
+    for (auto& l : loops_) l = std::make_unique<asio::io_context>(1);
+  }
 
   // cpp-httplib listens with a backlog of 5; a browser opening six connections at once, times
   // a few users, overflows that.
@@ -249,34 +182,236 @@ class Engine::Server : public httplib::Server {
     return port;
   }
 
- private:
-  // httplib's keep-alive loop, over a stream that bounds the head of each request and with a
-  // cap on the connections of one client address.
-  bool process_and_close_socket(socket_t sock) override {
-    using us = std::chrono::microseconds;
-    ConnStream strm(sock, us(read_timeout_sec_ * 1000000 + read_timeout_usec_),
-                    us(write_timeout_sec_ * 1000000 + write_timeout_usec_));
-    std::string peer;
-    int port = 0;
-    strm.get_remote_ip_and_port(peer, port);
-    bool ret = false;
-    if (Enter(peer)) {
-      std::size_t count = keep_alive_max_count_;
-      while (svr_sock_ != INVALID_SOCKET && count > 0 &&
-             strm.WaitForRequest(std::chrono::seconds(keep_alive_timeout_sec_), svr_sock_)) {
-        tlsForeignMethod = strm.BeginHead(Clock::now() + headTimeout_);
-        bool closeConnection = count == 1;
-        bool closed = false;
-        ret = process_request(strm, closeConnection, closed, nullptr);
-        tlsForeignMethod.clear();
-        if (!ret || closed || strm.HeadExpired()) break;
-        --count;
-      }
-      Leave(peer);
+  bool Run() {
+    if (svr_sock_ == INVALID_SOCKET || stopping_) return false;
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    if (getsockname(svr_sock_, reinterpret_cast<sockaddr*>(&ss), &len) != 0) return false;
+    boost::system::error_code ec;
+    acceptor_ = std::make_unique<asio::ip::tcp::acceptor>(*loops_[0]);
+    acceptor_->assign(ss.ss_family == AF_INET6 ? asio::ip::tcp::v6() : asio::ip::tcp::v4(),
+                      svr_sock_, ec);
+    if (ec) return false;
+    svr_sock_ = INVALID_SOCKET;  // the acceptor owns and closes it now
+    pool_ = std::make_unique<httplib::ThreadPool>(threads_);
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
+    for (auto& l : loops_) work.emplace_back(l->get_executor());
+    Accept();
+    running_ = true;
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < loops_.size(); ++i) others.emplace_back([this, i] { loops_[i]->run(); });
+    loops_[0]->run();
+    for (auto& l : loops_) l->stop();
+    for (auto& t : others) t.join();
+    pool_->shutdown();  // requests being answered finish first
+    running_ = false;
+    return true;
+  }
+
+  void Halt() {
+    stopping_ = true;
+    if (svr_sock_ != INVALID_SOCKET) {
+      ::shutdown(svr_sock_, SHUT_RDWR);
     }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return ret;
+    for (auto& l : loops_) l->stop();
+  }
+
+ private:
+  struct Conn {
+    Conn(Server& s, asio::io_context& loop) : server(s), loop(loop), sock(loop), timer(loop) {}
+    ~Conn() { server.Leave(peer); }
+    Server& server;
+    asio::io_context& loop;
+    asio::ip::tcp::socket sock;
+    asio::steady_timer timer;
+    std::string peer;
+    std::string buf;              // read and not yet answered
+    std::size_t served = 0;       // requests answered on this connection
+    std::uint64_t waitId = 0;     // the timer wait that may still end the connection
+  };
+  using ConnPtr = std::shared_ptr<Conn>;
+
+  void Accept() {
+    asio::io_context& loop = *loops_[nextLoop_++ % loops_.size()];
+    auto c = std::make_shared<Conn>(*this, loop);
+    acceptor_->async_accept(c->sock, [this, c](const boost::system::error_code& ec) {
+      if (ec == asio::error::operation_aborted || stopping_) return;
+      if (!ec) asio::post(c->loop, [this, c] { Opened(c); });
+      Accept();
+    });
+  }
+
+  void Opened(const ConnPtr& c) {
+    boost::system::error_code ec;
+    c->sock.set_option(asio::ip::tcp::no_delay(true), ec);
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    int port = 0;
+    if (getpeername(c->sock.native_handle(), reinterpret_cast<sockaddr*>(&ss), &len) == 0)
+      SocketAddress(ss, c->peer, port);
+    if (!Enter(c->peer)) {
+      c->peer.clear();  // not counted
+      return;           // dropping the last reference closes it
+    }
+    c->sock.non_blocking(true, ec);
+    WaitForRequest(c);
+  }
+
+  // On the connection's loop: the next request starts with what is buffered, if anything.
+  void WaitForRequest(const ConnPtr& c) {
+    if (stopping_) return;
+    if (!c->buf.empty()) return ReadHead(c, Clock::now() + headTimeout_);
+    Arm(c, Clock::now() + std::chrono::seconds(keep_alive_timeout_sec_));
+    c->sock.async_wait(asio::socket_base::wait_read, [this, c](const boost::system::error_code& ec) {
+      if (ec || stopping_ || !Fill(c)) return End(c);
+      ReadHead(c, Clock::now() + headTimeout_);
+    });
+  }
+
+  // Ends the connection at `when` unless another wait is armed before.
+  void Arm(const ConnPtr& c, Clock::time_point when) {
+    std::uint64_t id = ++c->waitId;
+    c->timer.expires_at(when);
+    c->timer.async_wait([c, id](const boost::system::error_code& ec) {
+      if (ec || c->waitId != id) return;
+      boost::system::error_code ignored;
+      c->sock.cancel(ignored);
+      c->sock.shutdown(asio::socket_base::shutdown_both, ignored);
+    });
+  }
+  void Disarm(const ConnPtr& c) {
+    ++c->waitId;
+    c->timer.cancel();
+  }
+  // The connection ends (and leaves its address's count) as soon as the last wait holding it
+  // has been cancelled.
+  void End(const ConnPtr& c) {
+    Disarm(c);
+    boost::system::error_code ignored;
+    c->sock.shutdown(asio::socket_base::shutdown_both, ignored);
+    c->sock.close(ignored);
+  }
+
+  // Reads what the socket has without waiting; false when the peer closed or failed.
+  static bool Fill(const ConnPtr& c) {
+    char chunk[16384];
+    for (;;) {
+      ssize_t n = ::recv(c->sock.native_handle(), chunk, sizeof chunk, 0);
+      if (n > 0) {
+        c->buf.append(chunk, static_cast<std::size_t>(n));
+        if (static_cast<std::size_t>(n) < sizeof chunk || c->buf.size() > kHeadMax + kLoopBodyMax)
+          return true;
+        continue;
+      }
+      if (n == 0) return false;
+      if (errno == EINTR) continue;
+      return errno == EAGAIN || errno == EWOULDBLOCK;
+    }
+  }
+
+  // How much of the buffer the next request needs on the loop: 0 while its head is incomplete;
+  // else the head, plus a small declared body.
+  static std::size_t Needed(const std::string& buf, bool& bad) {
+    http::request_parser<http::empty_body> p;
+    p.header_limit(kHeadMax);
+    p.eager(false);
+    p.body_limit((std::numeric_limits<std::uint64_t>::max)());
+    boost::system::error_code ec;
+    std::size_t used = p.put(asio::buffer(buf.data(), buf.size()), ec);
+    bad = false;
+    if (ec == http::error::need_more) return 0;
+    if (ec || !p.is_header_done()) {
+      // Beast is stricter than httplib (bare LF line ends, odd bytes): httplib gives such a
+      // request its own answer once the head has ended.
+      bad = true;
+      auto end = buf.find("\r\n\r\n");
+      if (end != std::string::npos) return end + 4;
+      end = buf.find("\n\n");
+      return end == std::string::npos ? 0 : end + 2;
+    }
+    if (p.chunked()) return used;
+    auto len = p.content_length();
+    if (len && *len > 0 && *len <= kLoopBodyMax) return used + static_cast<std::size_t>(*len);
+    return used;
+  }
+
+  void ReadHead(const ConnPtr& c, Clock::time_point deadline) {
+    bool bad = false;
+    std::size_t need = Needed(c->buf, bad);
+    if (need > 0 && c->buf.size() >= need) {
+      Disarm(c);
+      return Hand(c);
+    }
+    if (c->buf.size() > kHeadMax + kLoopBodyMax || (need == 0 && c->buf.size() > kHeadMax))
+      return End(c);  // too long a head
+    if (Clock::now() >= deadline) return End(c);
+    Arm(c, deadline);
+    c->sock.async_wait(asio::socket_base::wait_read,
+                       [this, c, deadline](const boost::system::error_code& ec) {
+                         if (ec || stopping_ || !Fill(c)) return End(c);
+                         ReadHead(c, deadline);
+                       });
+  }
+
+  // A complete request: to a worker, and back to the loop once it is answered. A browser or a
+  // client under load often sends its next request right after the answer: when that one is
+  // complete within a moment the worker answers it too, instead of a round trip through the
+  // loop; an incomplete one goes back to the loop, so no slow head ever holds a worker.
+  void Hand(const ConnPtr& c) {
+    pool_->enqueue([this, c] {
+      using us = std::chrono::microseconds;
+      for (;;) {
+        std::string head = std::move(c->buf);
+        c->buf.clear();
+        tlsForeignMethod = ForeignMethod(head);
+        ConnStream strm(c->sock.native_handle(), std::move(head),
+                        us(read_timeout_sec_ * 1000000 + read_timeout_usec_),
+                        us(write_timeout_sec_ * 1000000 + write_timeout_usec_));
+        bool closed = false;
+        bool last = ++c->served >= keep_alive_max_count_ || stopping_;
+        bool ok = process_request(strm, last, closed, nullptr);
+        tlsForeignMethod.clear();
+        if (!ok || closed || last) {
+          asio::post(c->loop, [c] {
+            boost::system::error_code ignored;
+            c->sock.shutdown(asio::socket_base::shutdown_both, ignored);
+          });
+          return;
+        }
+        c->buf = strm.Leftover();
+        if (!NextIsHere(c)) break;
+      }
+      asio::post(c->loop, [this, c] { WaitForRequest(c); });
+    });
+  }
+
+  // Whether the next request is complete in the buffer, waiting a moment for it to arrive.
+  bool NextIsHere(const ConnPtr& c) {
+    bool bad = false;
+    std::size_t need = 0;
+    auto until = Clock::now() + std::chrono::microseconds(5000);
+    for (;;) {
+      need = Needed(c->buf, bad);
+      if (need > 0 && c->buf.size() >= need) return true;
+      auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now());
+      if (left.count() <= 0 || stopping_) return false;
+      pollfd p{c->sock.native_handle(), POLLIN, 0};
+      if (::poll(&p, 1, 5) <= 0) return false;
+      std::size_t before = c->buf.size();
+      if (!Fill(c)) return false;  // the loop then finds the end of the connection itself
+      if (c->buf.size() == before) return false;
+    }
+  }
+
+  // When the request's method is one httplib does not know, answers it and names POST instead
+  // on the request line, so that the engine can still answer it (and read a body it declares).
+  static std::string ForeignMethod(std::string& head) {
+    auto sp = head.find(' ');
+    if (sp == std::string::npos || sp == 0 || sp > 24) return "";
+    std::string method = head.substr(0, sp);
+    if (KnownToHttplib(method) || !std::all_of(method.begin(), method.end(), MethodChar)) return "";
+    head.replace(0, sp, "POST");
+    return method;
   }
 
   bool Enter(const std::string& peer) {
@@ -288,7 +423,7 @@ class Engine::Server : public httplib::Server {
     return true;
   }
   void Leave(const std::string& peer) {
-    if (maxPerClient_ <= 0) return;
+    if (maxPerClient_ <= 0 || peer.empty()) return;
     std::lock_guard<std::mutex> g(mu_);
     auto it = perClient_.find(peer);
     if (it != perClient_.end() && --it->second <= 0) perClient_.erase(it);
@@ -296,8 +431,19 @@ class Engine::Server : public httplib::Server {
 
   std::chrono::milliseconds headTimeout_;
   int maxPerClient_;
+  int threads_;
+  // Connections still queued on a loop end with it and leave their address's count: the
+  // count outlives the loops.
   std::mutex mu_;
   std::map<std::string, int> perClient_;
+  std::vector<std::unique_ptr<asio::io_context>> loops_;
+  std::unique_ptr<asio::ip::tcp::acceptor> acceptor_;
+  std::unique_ptr<httplib::ThreadPool> pool_;
+  std::atomic<std::size_t> nextLoop_{0};
+  std::atomic<bool> stopping_{false}, running_{false};
+
+ public:
+  bool Running() const { return running_; }
 };
 
 Mode ParseMode(const std::string& text) {
@@ -331,10 +477,10 @@ bool Masked(const std::string& name, const std::string& tokenHeader) {
 }  // namespace
 
 Engine::Engine(EngineOptions opts)
-    : opts_(std::move(opts)), server_(std::make_unique<Server>(opts_)) {
-  int threads = opts_.threads > 0 ? opts_.threads : 256;
-  server_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  server_->set_tcp_nodelay(true);
+    : opts_(std::move(opts)),
+      // Workers answer requests whose heads are complete; handlers may wait on the database
+      // or read a streaming upload, so there are many.
+      server_(std::make_unique<Server>(opts_, opts_.threads > 0 ? opts_.threads : 256)) {
   // cpp-httplib's default also sets SO_REUSEPORT, which lets a second instance bind a port
   // that is already served; the address alone may be reused.
   server_->set_socket_options([](int sock) {
@@ -348,9 +494,14 @@ Engine::Engine(EngineOptions opts)
   // text reply the client accepts compressed (brotli at its slowest setting takes seconds for
   // the main script or a long JSON list). The front end's pre-compressed ".gz" files are still
   // served, by their own names. The library decides from the request's Accept-Encoding alone,
-  // so the header is taken off the request it owns before any handler sees it.
+  // so the header is taken off the request it owns before any handler sees it; the front end
+  // reads the client's value under a name of its own to choose a ".gz" twin.
   server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
-    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    auto& headers = const_cast<httplib::Request&>(req).headers;
+    std::string accepted = req.get_header_value("Accept-Encoding");
+    headers.erase("Accept-Encoding");
+    headers.erase(kClientAcceptEncoding);
+    if (!accepted.empty()) headers.emplace(kClientAcceptEncoding, accepted);
     return httplib::Server::HandlerResponse::Unhandled;
   });
   notFound_.push_back([](Context& c) {
@@ -517,10 +668,10 @@ int Engine::BindAnyPort(const std::string& host) {
   return server_->BindAnyDeep(host);
 }
 
-bool Engine::Serve() { return server_->listen_after_bind(); }
+bool Engine::Serve() { return server_->Run(); }
 
 void Engine::Stop() {
-  if (server_ && server_->is_running()) server_->stop();
+  if (server_) server_->Halt();
 }
 
 }  // namespace kv::web

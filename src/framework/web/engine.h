@@ -1,6 +1,6 @@
 #pragma once
-// The HTTP engine: cpp-httplib tuned for many keep-alive browser connections, engine-wide
-// handlers that run for every request (recovery, cross-origin headers, the front end), the
+// The HTTP engine: connections wait on event loops until a request's head has arrived, then
+// cpp-httplib answers it on a worker; engine-wide handlers that run for every request (recovery, cross-origin headers, the front end), the
 // routes, and the engine's own 404 "404 page not found".
 
 #include <httplib.h>
@@ -27,7 +27,7 @@ Mode ParseMode(const std::string& text);
 struct EngineOptions {
   Mode mode = Mode::Debug;
   std::string tokenHeader;  // masked with Authorization and Cookie in crash reports
-  int threads = 0;          // 0: sized for browsers holding six connections each
+  int threads = 0;          // workers answering requests at once; 0: 256
   std::size_t maxBody = 256u << 20;
   // A request's line and headers must have arrived within this time from its first byte,
   // however slowly they trickle in; otherwise the connection is closed.

@@ -71,6 +71,9 @@ void UtilsController::DownloadFile(web::Context& c) {
 void UtilsController::DelFile(web::Context& c) {
   svc::ClientFile f = svc::ResolveClientFile(c.Query("filename"));
   if (!f.error.empty()) return Fail(c, f.error);
+  // Stored files go with their records through the records' own routes; here only dumps (for
+  // the backup page) and temporary uploads not yet adopted by a record may be removed.
+  if (!f.backup && !svc::IsTemporaryUpload(f)) return Fail(c, svc::kMsgBadPath);
   if (!MayTouch(c, f)) return;
   if (!svc::FileExists(f.real)) return Fail(c, svc::kMsgNoFile);
   if (std::string err = svc::RemoveFile(f); !err.empty()) return Fail(c, err);

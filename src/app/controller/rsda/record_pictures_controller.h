@@ -19,7 +19,7 @@ template <typename P>
 struct RecordPictureController {
   // POST uploadPicture: the file of the form field "file"; answers its temporary path as `url`.
   static void Upload(web::Context& c) {
-    UploadTemporaryPicture(c, [](const httplib::MultipartFormData& f) { return upload::IsPictureName(f.filename); });
+    UploadTemporaryPicture(c, &upload::IsRecordPicture);
   }
 
   // GET pictures/:<record id>: the record's picture rows.

@@ -36,7 +36,7 @@ class DictionaryService {
   }
 
   // Entries in id order whose text contains the filter, chosen by selections and the page as
-  // every list (ForList) or export (ForExport) chooses. A failed read gives what was read.
+  // every list (ForList) or export (ForExport) chooses.
   dto::ListResult<Entry> GetList(const ListRequest& param, dto::ListPurpose purpose) const;
 
   // The entry whose text equals the name exactly (the highest id of several); id 0 when none.

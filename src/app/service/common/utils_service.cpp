@@ -126,6 +126,10 @@ ClientFile ResolveClientFile(std::string_view filename) {
   return ResolveClientFile(filename, *root);
 }
 
+bool IsTemporaryUpload(const ClientFile& file) {
+  return IsInside(file.path, std::string(kTempPicFolder));
+}
+
 bool FileExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0;

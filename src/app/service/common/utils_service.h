@@ -50,6 +50,9 @@ ClientFile ResolveClientFile(std::string_view filename, const std::string& root)
 // The same against GetProjectRoot() ("内部错误" when it cannot be found).
 ClientFile ResolveClientFile(std::string_view filename);
 
+// Whether the accepted file lies in the temporary picture folder (or is that folder).
+bool IsTemporaryUpload(const ClientFile& file);
+
 // The status of the path can be read (a file or a folder).
 bool FileExists(const std::string& path);
 

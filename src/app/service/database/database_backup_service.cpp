@@ -1,6 +1,7 @@
 #include "app/service/database/database_backup_service.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,10 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using model::system::BaseSet;
 using steady = std::chrono::steady_clock;
-
-// A dump is written here (a sub-folder of the backup folder, which the list skips) and moved
-// to its name only once the client has ended with status 0.
-constexpr const char* kPartialDir = "upFiles/backup/.partial";
 
 constexpr const char* kFirstRow = "ORDER BY id";
 
@@ -295,8 +292,13 @@ BackupResult DatabaseBackupService::CreateBackup() {
 
   fs::create_directories(kPartialDir, ec);
   std::string partial = (fs::path(kPartialDir) / name).string();
-  FdCloser out{open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)};
+  // The dump holds every password hash: readable by the server's account only, whatever the
+  // umask or the mode of a file of that name left behind.
+  FdCloser out{open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600)};
   if (out.fd < 0) return {"", "创建备份文件失败：" + FileErrorText("open", partial, errno)};
+  if (fchmod(out.fd, 0600) != 0) {
+    return {"", "创建备份文件失败：" + FileErrorText("chmod", partial, errno)};
+  }
 
   std::string err = RunMysqlClient(config::Data.mysql, dump.path, {}, -1, out.fd);
   if (err.empty() && fsync(out.fd) != 0) err = FileErrorText("fsync", partial, errno);

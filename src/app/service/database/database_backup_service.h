@@ -53,6 +53,10 @@ void SetBackupClock(BackupClock clock);
 
 // The backup folder, relative to the working folder.
 inline constexpr const char* kBackupDir = "upFiles/backup";
+// A dump is written here (a sub-folder of the backup folder, which the list skips) and moved
+// to its name only once the client has ended with status 0; what a killed run left here is
+// removed at the next start.
+inline constexpr const char* kPartialDir = "upFiles/backup/.partial";
 
 struct BackupResult {
   std::string fileName;  // without folder

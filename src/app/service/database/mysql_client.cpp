@@ -21,10 +21,12 @@ class OptionFile {
  public:
   // Empty error: the file holds the text.
   explicit OptionFile(const std::string& text) {
+    if (std::string err = MakePrivateFolder(kClientOptionDir); !err.empty()) {
+      error_ = err;
+      return;
+    }
     std::error_code ec;
-    fs::path tmp = fs::temp_directory_path(ec);
-    if (ec) tmp = "/tmp";
-    std::string tmpl = (tmp / "kvrsda-client-XXXXXX").string();
+    std::string tmpl = (fs::absolute(kClientOptionDir, ec) / "client-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) {  // mode 0700
       error_ = FileErrorText("mkdtemp", tmpl, errno);
       return;
@@ -63,6 +65,30 @@ class OptionFile {
 };
 
 }  // namespace
+
+std::string MakePrivateFolder(const std::string& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return FileErrorText("mkdir", folder, errno);
+  }
+  // Never through a link, and never a folder that others can read.
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0) return FileErrorText("lstat", folder, errno);
+  if (!S_ISDIR(st.st_mode)) return FileErrorText("mkdir", folder, ENOTDIR);
+  if ((st.st_mode & 0777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
+    return FileErrorText("chmod", folder, errno);
+  }
+  return "";
+}
+
+void RemoveFolderContent(const std::string& folder) {
+  std::error_code ec;
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code gone;
+    fs::remove_all(it->path(), gone);
+  }
+}
 
 std::mutex& MaintenanceMutex() {
   static std::mutex m;

@@ -1,8 +1,10 @@
 #pragma once
 // Running the MySQL client programs of backup and restore against the configured database.
 // The password never stands on the command line or in the environment: it goes into a
-// temporary option file (mode 0600, created exclusively in a private folder) that the client
-// reads through its first argument and that is removed again on every way out.
+// temporary option file (mode 0600, created exclusively in a fresh 0700 folder inside the
+// runtime folder's private folder kClientOptionDir) that the client reads through its first
+// argument and that is removed again on every way out; what a killed run left there is removed
+// at the next start (RemoveLeftovers, leftovers.h).
 //
 //   int out = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
 //   std::string err = RunMysqlClient(config::Data.mysql, dumpPath, {}, -1, out);
@@ -16,6 +18,16 @@
 #include "platform/process.h"
 
 namespace kv::service::database {
+
+// The private folder (mode 0700) of the option files, relative to the working folder.
+inline constexpr const char* kClientOptionDir = ".mysql-client";
+
+// Creates `folder` (one level) with mode 0700, or makes an existing one 0700; a link or a
+// file in its place fails. "" or the failure's text.
+std::string MakePrivateFolder(const std::string& folder);
+
+// Removes everything inside `folder` (not the folder; links are removed, not followed).
+void RemoveFolderContent(const std::string& folder);
 
 // Serialises every backup (by hand or scheduled) and every restore of the process.
 std::mutex& MaintenanceMutex();

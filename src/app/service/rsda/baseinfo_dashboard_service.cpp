@@ -74,16 +74,13 @@ std::int64_t CellInt(const dal::Cell& c) {
   }
 }
 
-// The numbers of the first row of an aggregate query; zeros when the read fails.
+// The numbers of the first row of an aggregate query; zeros when it gives no row.
 std::vector<std::int64_t> Figures(dal::Db& db, const std::string& sql, const dal::Params& params,
                                   std::size_t n) {
   std::vector<std::int64_t> out(n, 0);
-  try {
-    dal::ResultSet rs = db.Query(sql, params);
-    if (rs.empty()) return out;
-    for (std::size_t i = 0; i < n && i < rs.rows[0].size(); ++i) out[i] = CellInt(rs.rows[0][i]);
-  } catch (const dal::DbError&) {
-  }
+  dal::ResultSet rs = db.Query(sql, params);
+  if (rs.empty()) return out;
+  for (std::size_t i = 0; i < n && i < rs.rows[0].size(); ++i) out[i] = CellInt(rs.rows[0][i]);
   return out;
 }
 
@@ -117,26 +114,19 @@ std::vector<ChartStatResponse> statByDictionary(dal::Db& db, const DictionaryAtt
   const std::string column(a.column);
   std::map<std::string, std::int64_t> counts;
   std::int64_t nulls = 0, total = 0;
-  try {
-    dal::ResultSet rs = db.Query("SELECT " + column + ", COUNT(*) FROM baseinfo WHERE sflz = ? GROUP BY " +
-                                     column,
-                                 dal::Args(false));
-    for (const auto& row : rs.rows) {
-      std::int64_t n = CellInt(row[1]);
-      total += n;
-      if (row[0])
-        counts[*row[0]] += n;
-      else
-        nulls += n;
-    }
-  } catch (const dal::DbError&) {
-    return {};
+  dal::ResultSet rs = db.Query("SELECT " + column + ", COUNT(*) FROM baseinfo WHERE sflz = ? GROUP BY " +
+                                   column,
+                               dal::Args(false));
+  for (const auto& row : rs.rows) {
+    std::int64_t n = CellInt(row[1]);
+    total += n;
+    if (row[0])
+      counts[*row[0]] += n;
+    else
+      nulls += n;
   }
   std::vector<std::string> texts;
-  try {
-    texts = dal::Pluck(db, "SELECT " + column + " FROM " + std::string(a.table) + " ORDER BY id");
-  } catch (const dal::DbError&) {
-  }
+  texts = dal::Pluck(db, "SELECT " + column + " FROM " + std::string(a.table) + " ORDER BY id");
   Charts c{{}, total};
   std::set<std::string> known;
   for (const std::string& t : texts) {
@@ -151,8 +141,11 @@ std::vector<ChartStatResponse> statByDictionary(dal::Db& db, const DictionaryAtt
   return c.entries;
 }
 
-// Each top department counts the persons in it or below it; the rest is "未知". One pass over
-// the active staff sums every department's condition.
+// Each top department counts the persons in it or below it; the rest is "未知". The active staff
+// are grouped once by their stored department, and each top department's condition is tested
+// once per distinct department rather than once per person. The rows of a group are equal under
+// the column's collation, so the condition (an equality and a prefix match after a "/") holds
+// for all of them or for none: the counts are those of testing every row.
 std::vector<ChartStatResponse> statByDepartment(dal::Db& db) {
   std::vector<std::string> tops;
   try {
@@ -160,15 +153,18 @@ std::vector<ChartStatResponse> statByDepartment(dal::Db& db) {
                       dal::Args(kTopAncestors));
   } catch (const dal::DbError&) {
   }
-  std::string sql = "SELECT COUNT(*)";
+  std::string sql = "SELECT SUM(n)";
   dal::Params ps;
   for (const std::string& name : tops) {
-    sql += ", SUM(department = ? OR department LIKE ? ESCAPE '\\\\')";
+    sql += ", SUM(IF(department = ? OR department LIKE ? ESCAPE '\\\\', n, 0))";
     ps.push_back(name);
     ps.push_back(dal::LikePrefix(name + "/"));
   }
   ps.push_back(dal::ToParam(false));
-  auto f = Figures(db, sql + " FROM baseinfo WHERE sflz = ?", ps, tops.size() + 1);
+  auto f = Figures(db,
+                   sql + " FROM (SELECT department, COUNT(*) AS n FROM baseinfo WHERE sflz = ? "
+                         "GROUP BY department ORDER BY NULL) by_department",
+                   ps, tops.size() + 1);
   Charts c{{}, f[0]};
   std::int64_t sum = 0;
   for (std::size_t i = 0; i < tops.size(); ++i) {

@@ -101,13 +101,9 @@ dal::Where BaseInfoService::BuildQuery(const BaseInfoListRequest& req) {
 
 dto::ListResult<BaseInfoListResponse> BaseInfoService::GetBaeInfoList(const BaseInfoListRequest& req,
                                                                       bool paged) {
-  try {
-    return dto::ListRecords<BaseInfoListResponse>(DB, BuildQuery(req), "ORDER BY id", req.PageNum,
-                                                  req.PageSize, req.Selections,
-                                                  paged ? dto::ForList : dto::ForExport);
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  return dto::ListRecords<BaseInfoListResponse>(DB, BuildQuery(req), "ORDER BY id", req.PageNum,
+                                                req.PageSize, req.Selections,
+                                                paged ? dto::ForList : dto::ForExport);
 }
 
 BaseInfoListResponse BaseInfoService::GetBaseInfoByBid(const std::string& bid) {

@@ -128,13 +128,10 @@ dto::ListResult<CertificateListResponse> CertificateService::GetCertificateList(
   dto::ListOptions o;
   o.source = {kSelect, kFrom};
   o.idColumn = "c.id";
-  try {
-    return dto::ListRecords<CertificateListResponse>(DB, BuildQuery(req), "ORDER BY c.id",
-                                                     req.PageNum, req.PageSize, req.Selections,
-                                                     paged ? dto::ForList : dto::ForExport, o);
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  o.ownFrom = "FROM certificate c";
+  return dto::ListRecords<CertificateListResponse>(DB, BuildQuery(req), "ORDER BY c.id",
+                                                   req.PageNum, req.PageSize, req.Selections,
+                                                   paged ? dto::ForList : dto::ForExport, o);
 }
 
 CertificateListResponse CertificateService::GetCertificateById(std::int64_t id) {

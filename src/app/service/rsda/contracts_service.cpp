@@ -14,8 +14,9 @@ namespace m = model::rsda;
 // The list's source: every contract column and three fields of its one person.
 constexpr std::string_view kSelect = "SELECT c.*, bi.name, bi.employ_date, bi.department";
 constexpr std::string_view kContracts = "FROM contracts c ";
-constexpr std::string_view kOrder =
-    "ORDER BY CASE WHEN c.status = '履行中' THEN 0 ELSE 1 END, c.expiry_date ASC, c.id";
+// Contracts in force first, then by expiry and id. The first key is the stored column
+// status_rank (0 in force, else 1), so that its index gives a page without sorting the table.
+constexpr std::string_view kOrder = "ORDER BY c.status_rank, c.expiry_date ASC, c.id";
 
 constexpr std::string_view kNumberTaken =
     "SELECT COUNT(*) FROM contracts WHERE contract_number = ?";
@@ -87,12 +88,9 @@ dto::ListResult<ContractsListResponse> ContractsService::GetContractsList(
   dto::ListOptions o;
   o.source = {std::string(kSelect), std::string(kContracts) + dto::PersonJoin("c")};
   o.idColumn = "c.id";
-  try {
-    return dto::ListRecords<ContractsListResponse>(DB, w, std::string(kOrder), req.PageNum,
-                                                   req.PageSize, req.Selections, purpose, o);
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  o.ownFrom = std::string(kContracts);
+  return dto::ListRecords<ContractsListResponse>(DB, w, std::string(kOrder), req.PageNum,
+                                                 req.PageSize, req.Selections, purpose, o);
 }
 
 ContractsListResponse ContractsService::GetContractsById(std::int64_t id) {

@@ -33,7 +33,7 @@ class ContractsService {
  public:
   explicit ContractsService(dal::Db& db) : DB(db) {}
 
-  // Reads report no errors: a failed read looks like no rows (or a record of zeros).
+  // A failed read throws dal::DbError.
 
   // Contracts in force first, then by expiry date and id, filtered; `selections` and paging as
   // every list (ForList) or export (ForExport) of the frame.

@@ -68,16 +68,12 @@ void PartyFeeKind::CheckImportRow(const Wire& w, const std::string& amountText, 
 
 dto::rsda::PartyFeePaymentInfo GetPaymentInfoByBid(dal::Db& db, const std::string& bid) {
   dto::rsda::PartyFeePaymentInfo info;
-  try {
-    info.TotalCount = dal::QueryInt(db, "SELECT COUNT(*) FROM party_fee_records WHERE bid = ?",
-                                    dal::Args(bid));
-    auto newest = dal::Find<model::rsda::PartyFee>(db, "WHERE bid = ? ORDER BY id DESC LIMIT 1",
-                                                   dal::Args(bid));
-    if (!newest.empty() && !newest.front().PaymentDate.IsZero()) {
-      info.LastPaymentDate = newest.front().PaymentDate.DateString();
-    }
-  } catch (const dal::DbError&) {
-    return {};
+  info.TotalCount = dal::QueryInt(db, "SELECT COUNT(*) FROM party_fee_records WHERE bid = ?",
+                                  dal::Args(bid));
+  auto newest = dal::Find<model::rsda::PartyFee>(db, "WHERE bid = ? ORDER BY id DESC LIMIT 1",
+                                                 dal::Args(bid));
+  if (!newest.empty() && !newest.front().PaymentDate.IsZero()) {
+    info.LastPaymentDate = newest.front().PaymentDate.DateString();
   }
   return info;
 }

@@ -94,8 +94,7 @@ struct PartyFeeKind : StandardKind {
 
 using PartyFeeService = RecordKindService<PartyFeeKind>;
 
-// The person's payment count and the payment day of the newest row (highest id); a failed read
-// gives the empty summary.
+// The person's payment count and the payment day of the newest row (highest id).
 dto::rsda::PartyFeePaymentInfo GetPaymentInfoByBid(dal::Db& db, const std::string& bid);
 
 }  // namespace kv::service::rsda

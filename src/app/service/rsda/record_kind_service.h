@@ -48,6 +48,7 @@ class RecordKindService {
     if constexpr (K::kPerPerson) {
       o.source = {"SELECT " + Table() + ".*" + K::kPersonSelect,
                   "FROM " + Table() + " " + dto::PersonJoin(Table())};
+      o.ownFrom = "FROM " + Table();
     }
     o.idColumn = IdColumn();
     return o;
@@ -69,15 +70,10 @@ class RecordKindService {
     return w;
   }
 
-  // Filtered, selected and paged as every list (ForList) or export (ForExport); a failed read
-  // gives no rows.
+  // Filtered, selected and paged as every list (ForList) or export (ForExport).
   dto::ListResult<ListRow> List(const Filter& f, dto::ListPurpose purpose) const {
-    try {
-      return dto::ListRecords<ListRow>(DB, Conditions(f), "ORDER BY " + IdColumn() + " DESC",
-                                       f.PageNum, f.PageSize, f.Selections, purpose, Source());
-    } catch (const dal::DbError&) {
-      return {};
-    }
+    return dto::ListRecords<ListRow>(DB, Conditions(f), "ORDER BY " + IdColumn() + " DESC",
+                                     f.PageNum, f.PageSize, f.Selections, purpose, Source());
   }
 
   // The list row with that id; the zero row when none.

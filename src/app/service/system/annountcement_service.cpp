@@ -116,12 +116,8 @@ dto::ListResult<AnnountcementListResponse> AnnountcementService::GetAnnountcemen
   dto::ListOptions o;
   o.idColumn = "`id`";
   o.idSelectionTotalZero = true;
-  try {
-    return dto::ListRecords<AnnountcementListResponse>(DB, w, "ORDER BY `id` DESC", req.PageNum,
-                                                       req.PageSize, req.Selections, purpose, o);
-  } catch (const std::exception&) {
-    return {};
-  }
+  return dto::ListRecords<AnnountcementListResponse>(DB, w, "ORDER BY `id` DESC", req.PageNum,
+                                                     req.PageSize, req.Selections, purpose, o);
 }
 
 AnnountcementListResponse AnnountcementService::GetAnnountcementByTitle(const std::string& title) const {
