@@ -52,8 +52,14 @@ TEST_F(PersonnelHistory, TransfersChangeOneRecordAndAreListedOnce) {
   ASSERT_EQ(admin_.Post("/api/rsda/baseinfo/transfer", {{"bid", "A003"}})["code"], 200);
   EXPECT_EQ(LastOperLog(), "人员[A003_丙]调动|2");
   EXPECT_EQ(Posts(3), "////");
-  ASSERT_EQ(admin_.Post("/api/rsda/baseinfo/transfer", {{"bid", "Z9"}, {"newTrade", "x"}})["code"], 200);
-  EXPECT_EQ(LastOperLog(), "人员[Z9_]调动，新工种：x|2");
+  // A number without a stored person is refused and stores nothing; a stored row of such a
+  // number lists without a name.
+  json unknown = admin_.Post("/api/rsda/baseinfo/transfer", {{"bid", "Z9"}, {"newTrade", "x"}});
+  EXPECT_EQ(unknown["msg"], "编号 Z9 在基础档案数据中不存在！");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM info_transfer WHERE bid = 'Z9'"), 0);
+  EXPECT_EQ(LastOperLog(), "人员[A003_丙]调动|2");
+  kvtest::Env::Get().Sql(
+      "INSERT INTO info_transfer (bid, new_trade, create_by) VALUES ('Z9', 'x', 'admin')");
 
   json list = admin_.Get("/api/rsda/baseinfo/listTransferInfo?pageSize=10");
   ASSERT_EQ(list["total"], 3) << list.dump();

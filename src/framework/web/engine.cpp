@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <execinfo.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -192,7 +193,12 @@ class Engine::Server : public httplib::Server {
     acceptor_->assign(ss.ss_family == AF_INET6 ? asio::ip::tcp::v6() : asio::ip::tcp::v4(),
                       svr_sock_, ec);
     if (ec) return false;
-    svr_sock_ = INVALID_SOCKET;  // the acceptor owns and closes it now
+    // The acceptor owns and closes the listening socket now. httplib still reads svr_sock_ as
+    // its "not shutting down" signal while it streams a body from a content provider (an
+    // invalid one ends the stream after the headers), so a placeholder stands in for it until
+    // Halt.
+    svr_sock_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    placeholder_ = true;
     pool_ = std::make_unique<httplib::ThreadPool>(threads_);
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
     for (auto& l : loops_) work.emplace_back(l->get_executor());
@@ -204,19 +210,28 @@ class Engine::Server : public httplib::Server {
     for (auto& l : loops_) l->stop();
     for (auto& t : others) t.join();
     pool_->shutdown();  // requests being answered finish first
+    DropPlaceholder();
     running_ = false;
     return true;
   }
 
   void Halt() {
     stopping_ = true;
-    if (svr_sock_ != INVALID_SOCKET) {
+    if (placeholder_) {
+      DropPlaceholder();
+    } else if (svr_sock_ != INVALID_SOCKET) {
       ::shutdown(svr_sock_, SHUT_RDWR);
     }
     for (auto& l : loops_) l->stop();
   }
 
  private:
+  void DropPlaceholder() {
+    if (!placeholder_.exchange(false)) return;
+    int fd = svr_sock_.exchange(INVALID_SOCKET);
+    if (fd != INVALID_SOCKET) ::close(fd);
+  }
+
   struct Conn {
     Conn(Server& s, asio::io_context& loop) : server(s), loop(loop), sock(loop), timer(loop) {}
     ~Conn() { server.Leave(peer); }
@@ -441,6 +456,7 @@ class Engine::Server : public httplib::Server {
   std::unique_ptr<httplib::ThreadPool> pool_;
   std::atomic<std::size_t> nextLoop_{0};
   std::atomic<bool> stopping_{false}, running_{false};
+  std::atomic<bool> placeholder_{false};  // svr_sock_ holds the stand-in of Run
 
  public:
   bool Running() const { return running_; }

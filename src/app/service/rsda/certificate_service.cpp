@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "app/service/first_row.h"
+#include "app/service/rsda/record_kind.h"
+#include "app/service/rsda/record_kind.h"
 #include "common/upload/stored_file.h"
 #include "framework/datetime/datetime.h"
 
@@ -309,6 +311,17 @@ std::string CertificateService::UpdateCertificateReview(const dto::rsda::Certifi
   UpdateReview(tx, row, 0);
   tx.Commit();
   return {};
+}
+
+const rules::Table<model::rsda::Certificate>& CertificateRules() {
+  using C = model::rsda::Certificate;
+  using T = rules::For<C>;
+  static const rules::Table<C> t{T::Required(&C::Bid, "编号"),
+                                 T::Person(&C::Bid, ActivePersonExists, kErrNoActivePerson),
+                                 T::Required(&C::CName, "证件名称"),
+                                 T::Date(&C::StartDate, "发证日期"),
+                                 T::Date(&C::EndDate, "有效期至")};
+  return t;
 }
 
 }  // namespace kv::service::rsda

@@ -12,6 +12,7 @@
 #include "app/dto/list_frame.h"
 #include "app/dto/rsda/contracts.h"
 #include "common/excel/importer.h"
+#include "app/service/row_rules.h"
 #include "framework/dal/db.h"
 #include "framework/datetime/datetime.h"
 
@@ -22,6 +23,11 @@ using dto::rsda::ContractsListResponse;
 using dto::rsda::SaveContracts;
 using dto::rsda::UpdateContractsRequest;
 using model::rsda::ContractAttachment;
+
+// The rules of a contract, for the import's rows and the create and update bodies alike: the
+// person's number (of a stored master record), the contract number and the three dates.
+inline constexpr const char* kErrContractNoPerson = "编号在基础档案数据表中不存在！";
+const rules::Table<model::rsda::Contracts>& ContractRules();
 
 class ContractsService {
  public:

@@ -48,8 +48,7 @@ struct PartyFeeKind : StandardKind {
   static constexpr std::string_view kUpdateColumns[] = {
       "fee_start_date",    "fee_end_date",        "amount_paid", "payment_date",
       "last_payment_date", "total_payment_count", "remarks"};
-  static constexpr const char* kDateFields[] = {"feeStartDate", "feeEndDate", "paymentDate",
-                                                "lastPaymentDate"};
+  static const rules::Table<Wire>& Rules();
 
   static void KindFilters(const Filter& f, dal::Where& w) {
     NumberRange(w, "party_fee_records.amount_paid", f.AmountPaidBegin, f.AmountPaidEnd);

@@ -131,6 +131,12 @@ AnnountcementDetailResponse AnnountcementService::GetAnnountcementByAnntId(std::
   return FirstRowOrEmpty<AnnountcementDetailResponse>(DB, sql, dal::Args(id));
 }
 
+const rules::Table<dto::system::SaveAnnountcement>& AnnountcementRules() {
+  using R = dto::system::SaveAnnountcement;
+  static const rules::Table<R> t{rules::For<R>::Required(&R::Title, "标题")};
+  return t;
+}
+
 std::string AnnountcementService::CreateAnnountcement(const dto::system::SaveAnnountcement& save) const {
   std::lock_guard lock(CreateMutex());
   if (GetAnnountcementByTitle(save.Title).Id > 0) {

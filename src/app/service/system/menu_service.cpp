@@ -158,7 +158,17 @@ std::vector<SeleteTree> MenuService::MenuSeleteToTree(const std::vector<SeleteTr
   return build(build, parentId);
 }
 
+// A menu is stored only with its name and its type.
+const rules::Table<CreateMenuRequest>& MenuRules() {
+  using T = rules::For<CreateMenuRequest>;
+  static const rules::Table<CreateMenuRequest> t{
+      T::Required(&CreateMenuRequest::MenuName, "菜单名称"),
+      T::Required(&CreateMenuRequest::MenuType, "菜单类型")};
+  return t;
+}
+
 std::string MenuService::Create(const CreateMenuRequest& req, const std::string& by) {
+  if (std::string refusal = MenuRules().Refusal(dal::DB(), req); !refusal.empty()) return refusal;
   if (GetMenuByMenuNameAndParentId(req.MenuName, req.ParentId).MenuId > 0) {
     return "新增菜单" + req.MenuName + "失败，菜单名称已存在";
   }
@@ -169,6 +179,7 @@ std::string MenuService::Create(const CreateMenuRequest& req, const std::string&
 }
 
 std::string MenuService::Update(const UpdateMenuRequest& req, const std::string& by) {
+  if (std::string refusal = MenuRules().Refusal(dal::DB(), req); !refusal.empty()) return refusal;
   auto same = GetMenuByMenuNameAndParentId(req.MenuName, req.ParentId);
   if (same.MenuId > 0 && same.MenuId != req.MenuId) {
     return "修改菜单" + req.MenuName + "失败，菜单名称已存在";

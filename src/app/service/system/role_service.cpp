@@ -187,7 +187,15 @@ PageOfRows<UserListResponse> RoleService::GetUserListByRoleId(
   return out;
 }
 
+// A role is stored and renamed only with its name.
+const rules::Table<CreateRoleRequest>& RoleRules() {
+  static const rules::Table<CreateRoleRequest> t{
+      rules::For<CreateRoleRequest>::Required(&CreateRoleRequest::RoleName, "角色名称")};
+  return t;
+}
+
 std::string RoleService::Create(const CreateRoleRequest& req, const std::string& by) {
+  if (std::string refusal = RoleRules().Refusal(dal::DB(), req); !refusal.empty()) return refusal;
   if (GetRoleByRoleName(req.RoleName).RoleId > 0) {
     return "新增角色" + req.RoleName + "失败，该角色名称已经存在！";
   }
@@ -202,6 +210,8 @@ std::string RoleService::Create(const CreateRoleRequest& req, const std::string&
   return "";
 }
 
+// An update writes only the values it is given (an empty name keeps the stored one), so it needs
+// no rule of its own.
 std::string RoleService::Update(const UpdateRoleRequest& req, const std::string& by) {
   auto same = GetRoleByRoleName(req.RoleName);
   if (same.RoleId > 0 && same.RoleId != req.RoleId) {
