@@ -48,6 +48,8 @@ TEST_F(ContractAttachmentTest, CreateMovesTheListedFilesAndLogsTheOthers) {
   ASSERT_TRUE(kvtest::WriteFile("tempPic/a\\b.pdf", "backslash"));
   json body = {{"bid", "001"},
                {"contractNumber", "HT-1"},
+               {"signDate", "2026-01-01"},
+               {"effectiveDate", "2026-01-02"},
                {"expiryDate", "2030-01-01"},
                {"fileList",
                 {{{"name", "合同.pdf"}, {"url", url}, {"uid", 1}},

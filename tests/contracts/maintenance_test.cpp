@@ -44,8 +44,14 @@ TEST_F(ContractMaintenanceTest, StatusFollowsTheLocalDateAtCreationAndRefresh) {
     int n = 0;
     for (const auto& c : cases) {
       std::string bid = "B" + std::to_string(n++);
+      Person(100 + n, bid, "某人");
       json expiry = *c.expiry ? json(c.expiry) : json(nullptr);
-      ASSERT_EQ(admin.Post("/api/rsda/labor/addLabors", Body(bid, "N" + bid, expiry))["code"], 200);
+      json r = admin.Post("/api/rsda/labor/addLabors", Body(bid, "N" + bid, expiry));
+      if (!*c.expiry) {  // the import would refuse such a row, so the route does too
+        EXPECT_EQ(r["msg"], "到期日期不能为空");
+        continue;
+      }
+      ASSERT_EQ(r["code"], 200) << r.dump();
       EXPECT_EQ(kvtest::Text("SELECT status FROM contracts WHERE bid = '" + bid + "'"), c.created)
           << c.expiry << " at " << hour;
     }
@@ -91,7 +97,7 @@ TEST_F(ContractMaintenanceTest, CreateChecksNumberAndOneActiveContract) {
   struct Case {
     std::string bid, number, msg;
   } refused[] = {
-      {"009", "HT-1", "合同编号已存在！"},
+      {"002", "HT-1", "合同编号已存在！"},
       {"001", "HT-9",
        "劳动合同列表里已经有编号为：001，状态为“履行中”或“已到期”的合同记录，保存失败！"},
   };
@@ -121,9 +127,12 @@ TEST_F(ContractMaintenanceTest, EmptyValuesOfTheBodyAreNoneAndBadOnesRefused) {
   json body = Body("001", "HT-1", "2030-01-01");
   body["salary"] = nullptr;
   body["signDate"] = "";
+  EXPECT_EQ(admin.Post("/api/rsda/labor/addLabors", body)["msg"], "签订日期不能为空")
+      << "a row the import would refuse";
+  body["signDate"] = "2026-01-01";
   ASSERT_EQ(admin.Post("/api/rsda/labor/addLabors", body)["code"], 200);
   EXPECT_EQ(kvtest::Text("SELECT CONCAT(salary, '|', IFNULL(sign_date, 'null')) FROM contracts"),
-            "0.00|null");
+            "0.00|2026-01-01");
   for (json bad : {json{{"salary", "12a"}}, json{{"expiryDate", "2026-02-30"}}}) {
     json b = Body("002", "HT-2", "2030-01-01");
     b.update(bad);
@@ -147,13 +156,13 @@ TEST_F(ContractMaintenanceTest, UpdateComparesTheStoredNumberAndWritesOnlyItsCol
   body["bid"] = "002";
   body["status"] = "已终止";
   body["salary"] = "7000.25";
-  body["signDate"] = nullptr;
+  body["signDate"] = "2026-03-01";
   ASSERT_EQ(admin.Put("/api/rsda/labor/updateLabors", body)["code"], 200);
   EXPECT_EQ(
       kvtest::Text(
           "SELECT CONCAT_WS('|', bid, status, expiry_date, salary, IFNULL(sign_date, 'null')) "
           "FROM contracts WHERE id = 1"),
-      "001|履行中|2020-01-01|7000.25|null");
+      "001|履行中|2020-01-01|7000.25|2026-03-01");
   EXPECT_EQ(kvtest::LastOperLog(), "修改[001_张三]的劳动合同|2");
 }
 

@@ -53,6 +53,7 @@ TEST_F(PartyFeeTest, CreatesAndImportsNumberByTheStoredPayments) {
 }
 
 TEST_F(PartyFeeTest, ParallelCreatesForANewPersonGetDistinctConsecutiveNumbers) {
+  AddPerson("NEW", "新人");  // stored, with no payment yet
   std::vector<std::thread> threads;
   std::vector<json> replies(8);
   for (int i = 0; i < 8; ++i) {
@@ -65,6 +66,7 @@ TEST_F(PartyFeeTest, ParallelCreatesForANewPersonGetDistinctConsecutiveNumbers) 
 }
 
 TEST_F(PartyFeeTest, PaymentSummary) {
+  AddPerson("001", "张三");  // payments are filed for stored persons only
   auto missing = Admin().Get("/api/rsda/partyFee/getPaymentInfoByBid");
   EXPECT_EQ(missing["code"], 500);
   EXPECT_EQ(missing["msg"], "编号不能为空");
@@ -77,12 +79,17 @@ TEST_F(PartyFeeTest, PaymentSummary) {
   auto newest = Admin().Get("/api/rsda/partyFee/getPaymentInfoByBid?bid=001");
   EXPECT_EQ(newest["data"], json({{"lastPaymentDate", "2026-03-01"}, {"totalCount", 2}}))
       << "the highest id counts, not the latest day";
-  ASSERT_EQ(Create(Body("001", "100", ""))["code"], 200);
+  // A payment without its day cannot be filed any more, but older rows may lack it.
+  EXPECT_EQ(Create(Body("001", "100", ""))["msg"], "缴费日期不能为空");
+  kv::dal::DB().ExecScript(
+      "INSERT INTO party_fee_records (bid, fee_start_date, amount_paid, total_payment_count) "
+      "VALUES ('001', '2026-01-01', 100, 3)");
   newest = Admin().Get("/api/rsda/partyFee/getPaymentInfoByBid?bid=001");
   EXPECT_EQ(newest["data"], json({{"lastPaymentDate", ""}, {"totalCount", 3}}));
 }
 
 TEST_F(PartyFeeTest, AmountTravelsAsExactTextAndIsNeverRounded) {
+  AddPerson("001", "张三");  // payments are filed for stored persons only
   ASSERT_EQ(Create(Body("001", 1000))["code"], 200);
   ASSERT_EQ(Create(Body("001", "1000.50"))["code"], 200);
   ASSERT_EQ(Create(Body("001", "0"))["code"], 200);
@@ -106,6 +113,7 @@ TEST_F(PartyFeeTest, AmountTravelsAsExactTextAndIsNeverRounded) {
 }
 
 TEST_F(PartyFeeTest, RangesAndTheFeeStartDateDateEndKey) {
+  AddPerson("001", "张三");  // payments are filed for stored persons only
   for (const char* amount : {"0", "100", "200"}) ASSERT_EQ(Create(Body("001", amount))["code"], 200);
   kv::dal::DB().ExecScript("UPDATE party_fee_records SET fee_start_date = '2026-03-01' WHERE amount_paid = 200");
   struct Case {
@@ -163,6 +171,7 @@ TEST_F(PartyFeeTest, ImportRowMessagesOnePerRow) {
 }
 
 TEST_F(PartyFeeTest, ExportShowsAZeroAmountAsAnEmptyCell) {
+  AddPerson("001", "张三");  // payments are filed for stored persons only
   ASSERT_EQ(Create(Body("001", "0"))["code"], 200);
   ASSERT_EQ(Create(Body("001", "1000.00"))["code"], 200);
   auto rows = Export("partyFee", {{"selections", "all"}});

@@ -191,7 +191,7 @@ TEST_F(SignIn, CaptchaLoginInfoRoutersLogout) {
   auto stored = nlohmann::ordered_json::parse(*kv::dal::Redis().Get(SessionKey(tok)));
   for (const auto& item : stored.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"userId", "userName", "nickName", "status", "ipaddr",
-                                            "os", "browser", "expireTime"}));
+                                            "os", "browser", "expireTime", "loginTime"}));
   EXPECT_EQ(kv::dal::Redis().Get(SessionKey(tok))->find("$2b$"), std::string::npos);
   EXPECT_GT(kv::dal::Redis().Ttl(SessionKey(tok)), 29 * 60);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM sys_user WHERE user_id = 1 AND login_ip = '127.0.0.1' "

@@ -951,6 +951,12 @@ TEST(Executable, ARestoreKilledAnywhereLeavesTheTablesWhollyOldOrWhollyNew) {
       client.Post("/api/database/backup/startBackup", auth(admin), "{}", "application/json")->body);
   ASSERT_EQ(made.value("code", 0), 200) << made.dump();
   const std::string file = made["data"]["fileName"];
+  // The backup writes its end time into the settings row after the dump: the "new" state is
+  // what a whole restore of the file gives.
+  auto whole = client.Put("/api/database/restore/databaseRestore", auth(admin),
+                          nlohmann::json({{"filename", file}}).dump(), "application/json");
+  ASSERT_TRUE(whole);
+  ASSERT_EQ(nlohmann::json::parse(whole->body, nullptr, false).value("code", 0), 200) << whole->body;
   const std::vector<std::string> fresh = checksums();
   // The "old" state differs in several tables.
   sql("INSERT INTO nation_set (nation) VALUES ('old one'), ('old two')");
