@@ -603,9 +603,9 @@ void Engine::ReadBodyAndDispatch(const httplib::Request& req, httplib::Response&
     if (it != bodyLimits_.end()) limit = &it->second;
   }
   const bool filesOnly = limit && limit->filesOnly;
-  const std::size_t maxBytes =
-      limit && !filesOnly ? limit->maxBytes : static_cast<std::size_t>(-1);
-  const std::size_t maxFile = filesOnly ? limit->maxBytes : static_cast<std::size_t>(-1);
+  constexpr std::size_t kNoCap = static_cast<std::size_t>(-1);
+  const std::size_t maxBytes = limit && !filesOnly ? limit->maxBytes : kNoCap;
+  const std::size_t maxFile = filesOnly ? limit->maxBytes : kNoCap;
   httplib::Request r = req;
   bool tooLarge = false;
   if (limit && !filesOnly && req.has_header("Content-Length")) {
@@ -639,7 +639,8 @@ void Engine::ReadBodyAndDispatch(const httplib::Request& req, httplib::Response&
           endFile();
           part = r.files.end();
           if (tooLarge) return true;  // refused already: the rest is read and dropped
-          if (header.filename.empty() || opts_.spoolDir.empty() || drop) {
+          // A body under LimitBody stays in memory: its cap bounds the whole of it.
+          if (header.filename.empty() || opts_.spoolDir.empty() || drop || maxBytes != kNoCap) {
             part = r.files.emplace(header.name, header);
             return true;
           }
