@@ -193,7 +193,10 @@ class Engine::Server : public httplib::Server {
     acceptor_->assign(ss.ss_family == AF_INET6 ? asio::ip::tcp::v6() : asio::ip::tcp::v4(),
                       svr_sock_, ec);
     if (ec) return false;
-    svr_sock_ = INVALID_SOCKET;  // the acceptor owns and closes it now
+    // The acceptor owns and closes the socket now. httplib still reads svr_sock_ while it
+    // streams a reply from a content provider (the exports): INVALID_SOCKET means "shutting
+    // down" to it and ends the reply after its head. So it keeps a duplicate until Halt.
+    svr_sock_ = ::dup(acceptor_->native_handle());
     pool_ = std::make_unique<httplib::ThreadPool>(threads_);
     std::vector<asio::executor_work_guard<asio::io_context::executor_type>> work;
     for (auto& l : loops_) work.emplace_back(l->get_executor());
@@ -211,8 +214,10 @@ class Engine::Server : public httplib::Server {
 
   void Halt() {
     stopping_ = true;
-    if (svr_sock_ != INVALID_SOCKET) {
-      ::shutdown(svr_sock_, SHUT_RDWR);
+    socket_t sock = svr_sock_.exchange(INVALID_SOCKET);
+    if (sock != INVALID_SOCKET) {
+      ::shutdown(sock, SHUT_RDWR);
+      ::close(sock);
     }
     for (auto& l : loops_) l->stop();
   }
