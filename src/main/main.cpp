@@ -41,7 +41,7 @@ using namespace std::chrono_literals;
   _exit(status);
 }
 
-// The fixed wait for the private servers. KVRSDA_DEPENDENCY_WAIT_MS shortens it for the tests
+// The longest wait for the private servers. KVRSDA_DEPENDENCY_WAIT_MS changes it for the tests
 // that start this executable; nothing else sets it.
 std::chrono::milliseconds DependencyWait() {
   if (const char* v = std::getenv("KVRSDA_DEPENDENCY_WAIT_MS"); v && *v) {
@@ -111,9 +111,14 @@ int main() {
   deps.redisPort = cfg.redis.port;
   deps.base = platform::DependencyBase(platform::ExecutablePath(), platform::WorkingDir());
   deps.wait = DependencyWait();
+  const dal::Config dalConfig = DalConfig(cfg);
+  // The wait ends once the database server answers a ping and Redis a PING.
+  deps.ready = [&dalConfig] {
+    return dal::PingMysql(dalConfig.mapper->conn, 1s) && dal::ProbeRedis(*dalConfig.redis);
+  };
   platform::StartDependencies(deps);
 
-  dal::InitDal(DalConfig(cfg));
+dal::InitDal(dalConfig);
   service::database::RemoveLeftovers(dal::DB());
   PauseRestoresBeforeTheSwap();
 

@@ -1,7 +1,12 @@
 #include "platform/private_servers.h"
 
+#include <signal.h>
+
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/console_log.h"
@@ -66,7 +71,85 @@ void ReadSnapshotPlace(const std::string& conf, std::string& dir, std::string& f
   }
 }
 
-void StartServer(const Server& s, ProcessRunner& runner, const std::function<bool(int)>& portOpen) {
+using Clock = std::chrono::steady_clock;
+
+// Watches one started child: when it ends while the program runs, one line names it and it is
+// started again after a growing pause. Lives as long as its child's waiter may call it.
+class Keeper : public std::enable_shared_from_this<Keeper> {
+ public:
+  Keeper(const Server& s, std::function<std::vector<std::string>()> command,
+         const DependencySettings& st)
+      : tag_(s.tag), command_(std::move(command)), runner_(st.runner ? *st.runner : SystemRunner()),
+        now_(st.now ? st.now : [] { return Clock::now(); }), later_(st.later) {
+    if (!later_) {
+      later_ = [](std::chrono::milliseconds pause, std::function<void()> run) {
+        try {
+          std::thread([pause, run = std::move(run)] {
+            std::this_thread::sleep_for(pause);
+            run();
+          }).detach();
+        } catch (const std::system_error&) {
+        }
+      };
+    }
+  }
+
+  StartResult Start() {
+    StartOptions opts;
+    opts.record = true;
+    auto keep = shared_from_this();
+    opts.onExit = [keep](const std::string& how) { keep->Ended(how); };
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      startedAt_ = now_();
+    }
+    return runner_.Start(command_(), opts);
+  }
+
+  void Ended(const std::string& how) {
+    if (ShuttingDown()) return;
+    int n;
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      if (now_() - startedAt_ >= kRestartStableAfter) tries_ = 0;
+      n = ++tries_;
+    }
+    auto pause = RestartPause(n);
+    console::Printf("  [%s] 已退出（%s），%lld 毫秒后重新启动（第 %d 次）。\n", tag_, how.c_str(),
+                    static_cast<long long>(pause.count()), n);
+    auto keep = shared_from_this();
+    later_(pause, [keep] { keep->Again(); });
+  }
+
+ private:
+  void Again() {
+    if (ShuttingDown()) return;
+    StartResult r = Start();
+    // A restart that raced with the shutdown began after the children were signalled.
+    if (r.ok() && ShuttingDown()) kill(-r.pid, SIGTERM);
+    if (r.ok()) return;
+    console::Printf("  [%s] 重新启动失败：%s\n", tag_, r.error.c_str());
+    int n;
+    {
+      std::lock_guard<std::mutex> g(mu_);
+      n = ++tries_;
+    }
+    auto keep = shared_from_this();
+    later_(RestartPause(n), [keep] { keep->Again(); });
+  }
+
+  const char* tag_;
+  std::function<std::vector<std::string>()> command_;  // made afresh for every start
+  ProcessRunner& runner_;
+  std::function<Clock::time_point()> now_;
+  std::function<void(std::chrono::milliseconds, std::function<void()>)> later_;
+  std::mutex mu_;
+  int tries_ = 0;
+  Clock::time_point startedAt_{};
+};
+
+void StartServer(const Server& s, const DependencySettings& st,
+                 const std::function<bool(int)>& portOpen) {
   if (!Exists(s.programPath)) {
     console::Printf("  [%s] 未找到 %s，已跳过（请确认 %s 目录完整）", s.tag, s.program, s.folder);
     return;
@@ -75,11 +158,15 @@ void StartServer(const Server& s, ProcessRunner& runner, const std::function<boo
     console::Printf("  [%s] 端口 %d 已被占用，视为已在运行，跳过启动。\n", s.tag, s.port);
     return;
   }
-  StartOptions opts;
-  opts.record = true;
-  std::vector<std::string> argv = {s.programPath, s.argument};
-  if (std::string(s.tag) == "Redis") argv = PrivateRedisCommand(s.programPath, s.argument, "");
-  StartResult r = runner.Start(argv, opts);
+  // Redis's command removes its snapshot file each time it is made, so a restart never
+  // loads sessions or answers that a snapshot kept.
+  const bool redis = std::string(s.tag) == "Redis";
+  auto command = [program = s.programPath, argument = s.argument, redis] {
+    if (redis) return PrivateRedisCommand(program, argument, "");
+    return std::vector<std::string>{program, argument};
+  };
+  auto keeper = std::make_shared<Keeper>(s, command, st);
+  StartResult r = keeper->Start();
   if (!r.ok()) {
     console::Printf("  [%s] 启动失败：%s（若已运行可忽略）\n", s.tag, r.error.c_str());
     return;
@@ -126,13 +213,27 @@ std::vector<std::string> PrivateRedisCommand(const std::string& program, const s
   return {program, conf, "--save", "", "--appendonly", "no"};
 }
 
+std::chrono::milliseconds RestartPause(int n) {
+  using namespace std::chrono_literals;
+  switch (n) {
+    case 1:
+      return 1s;
+    case 2:
+      return 5s;
+    case 3:
+      return 15s;
+    default:
+      return 30s;
+  }
+}
+
 bool IsPortOpen(int port) { return CanConnect("127.0.0.1", port, std::chrono::milliseconds(500)); }
 
 void StartDependencies(const DependencySettings& st) {
-  ProcessRunner& runner = st.runner ? *st.runner : SystemRunner();
   auto portOpen = st.portOpen ? st.portOpen : IsPortOpen;
   auto sleep =
       st.sleep ? st.sleep : [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+  auto now = st.now ? st.now : [] { return Clock::now(); };
   const std::string line50(50, '=');
   const std::string dash50(50, '-');
 
@@ -157,9 +258,9 @@ void StartDependencies(const DependencySettings& st) {
                st.redisPort};
 
   console::Print("【2/3】正在启动 MySQL ...");
-  StartServer(mysql, runner, portOpen);
+  StartServer(mysql, st, portOpen);
   console::Print("【3/3】正在启动 Redis ...");
-  StartServer(redis, runner, portOpen);
+  StartServer(redis, st, portOpen);
 
   if (!Exists(mysql.programPath) && !Exists(redis.programPath)) {
     console::Print(dash50);
@@ -168,7 +269,16 @@ void StartDependencies(const DependencySettings& st) {
   }
   console::Print(dash50);
   console::Print("正在等待 MySQL / Redis 完成初始化（约 10 秒）...");
-  sleep(st.wait);
+  // Until both answer, at most `wait`: what follows is the same whether they answered or the
+  // time ran out (the bootstrap then decides whether they can be reached).
+  auto ready = st.ready ? st.ready : [&] { return portOpen(st.mysqlPort) && portOpen(st.redisPort); };
+  const Clock::time_point deadline = now() + st.wait;
+  while (!ready()) {
+    Clock::time_point t = now();
+    if (t >= deadline) break;
+    sleep(std::min<std::chrono::milliseconds>(
+        st.pollEvery, std::chrono::ceil<std::chrono::milliseconds>(deadline - t)));
+  }
   console::Print("数据库初始化完成。");
 }
 

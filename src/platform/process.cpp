@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -121,9 +122,18 @@ std::vector<Recorded>& ChildList() {
   return *v;
 }
 
+std::atomic<bool> g_stopping{false};
+
+std::string ExitText(const siginfo_t& si) {
+  if (si.si_code == CLD_EXITED) return "exit status " + std::to_string(si.si_status);
+  std::string s = strsignal(si.si_status);
+  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  return "signal: " + s;
+}
+
 // Waits for a bound child in the background. The child is first waited for without being
 // reaped, so that its pid cannot be reused while ShutdownChildren may still signal it.
-void Reap(pid_t pid) {
+void Reap(pid_t pid, const std::function<void(const std::string&)>& onExit) {
   siginfo_t si{};
   while (waitid(P_PID, static_cast<id_t>(pid), &si, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
   }
@@ -142,6 +152,7 @@ void Reap(pid_t pid) {
     }
   }
   ChildReaped().notify_all();
+  if (onExit && !g_stopping.load()) onExit(ExitText(si));
 }
 
 // ---- fork and exec ------------------------------------------------------------------------
@@ -412,7 +423,7 @@ class SystemProcessRunner : public ProcessRunner {
           ChildList().push_back({pid, false, false});
         }
         try {
-          std::thread(Reap, pid).detach();
+          std::thread(Reap, pid, opts.onExit).detach();
         } catch (const std::system_error&) {
           // Without a waiter the child lingers as a zombie once it ends; it still ends.
         }
@@ -443,8 +454,11 @@ bool StartSpawner(std::string* error) { return TheSpawner().Ensure(error); }
 
 void ShutdownChildren() { ShutdownChildrenWithin(std::chrono::seconds(30)); }
 
+bool ShuttingDown() { return g_stopping.load(); }
+
 void ShutdownChildrenWithin(std::chrono::milliseconds grace) {
   std::unique_lock<std::mutex> lk(ChildLock());
+  g_stopping = true;
   // The child leads its own process group; signalling the group also reaches what it started.
   auto signalAll = [](int sig) {
     for (const auto& c : ChildList()) {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct StartOptions {
   // (appended) or nowhere.
   bool detached = false;
   std::string logFile;
+  // A bound child's end, once it has been reaped: called on the waiter thread with how it
+  // ended ("exit status 1", "signal: killed"); never once ShutdownChildren has begun.
+  std::function<void(const std::string& how)> onExit;
 };
 
 struct StartResult {
@@ -70,6 +74,8 @@ bool StartSpawner(std::string* error = nullptr);
 // SIGKILL, at most 5 seconds later).
 void ShutdownChildren();
 void ShutdownChildrenWithin(std::chrono::milliseconds grace);
+// True once ShutdownChildren has begun (for good): ended children are not started again.
+bool ShuttingDown();
 
 // The recorded children in start order, with whether each is still running.
 struct ChildEntry {

@@ -55,16 +55,25 @@ TEST_F(Menus, CreateChecksNameUnderTheSameParentAndFillsDefaults) {
                         {{"menuName", "卷宗"}, {"parentId", 9005}, {"menuType", "C"}});
   EXPECT_EQ(ok["code"], 200) << ok.dump();
   EXPECT_EQ(ok["msg"], "成功");
-  json dup = admin_.Post("/api/system/menu", {{"menuName", "卷宗"}, {"parentId", 9001}});
+  json dup = admin_.Post("/api/system/menu",
+                         {{"menuName", "卷宗"}, {"parentId", 9001}, {"menuType", "C"}});
   EXPECT_EQ(dup["code"], 500);
   EXPECT_EQ(dup["msg"], "新增菜单卷宗失败，菜单名称已存在");
 
+  // A menu needs its name and its type; the defaults fill the rest.
+  const std::int64_t menus = Count("SELECT COUNT(*) FROM sys_menu");
   json empty = admin_.Post("/api/system/menu", json::object());
-  ASSERT_EQ(empty["code"], 200) << empty.dump();
+  EXPECT_EQ(empty["code"], 500);
+  EXPECT_EQ(empty["msg"], "菜单名称不能为空");
+  json untyped = admin_.Post("/api/system/menu", {{"menuName", "无类型"}});
+  EXPECT_EQ(untyped["msg"], "菜单类型不能为空");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM sys_menu"), menus) << "nothing stored";
+  json bare = admin_.Post("/api/system/menu", {{"menuName", "简"}, {"menuType", "M"}});
+  ASSERT_EQ(bare["code"], 200) << bare.dump();
   EXPECT_EQ(
       Text("SELECT CONCAT_WS('|', menu_name, parent_id, is_frame, is_cache, visible, status, "
            "icon, create_by) FROM sys_menu WHERE menu_id = (SELECT MAX(menu_id) FROM sys_menu)"),
-      "|0|0|0|0|0|#|admin");
+      "简|0|0|0|0|0|#|admin");
 
   json bad = admin_.Post("/api/system/menu", {{"menuName", "x"}, {"parentId", "nine"}});
   EXPECT_EQ(bad["code"], 500);
@@ -87,9 +96,11 @@ TEST_F(Menus, UpdateWritesEveryColumnAndClearsTheRemark) {
             "7|1||||admin");
 
   json taken =
-      admin_.Put("/api/system/menu", {{"menuId", 9003}, {"menuName", "卷宗"}, {"parentId", 9001}});
+      admin_.Put("/api/system/menu",
+                 {{"menuId", 9003}, {"menuName", "卷宗"}, {"parentId", 9001}, {"menuType", "C"}});
   EXPECT_EQ(taken["msg"], "修改菜单卷宗失败，菜单名称已存在");
-  json nowhere = admin_.Put("/api/system/menu", {{"menuId", 77777}, {"menuName", "无"}});
+  json nowhere =
+      admin_.Put("/api/system/menu", {{"menuId", 77777}, {"menuName", "无"}, {"menuType", "C"}});
   EXPECT_EQ(nowhere["code"], 200);
 }
 

@@ -144,13 +144,54 @@ TEST(ReminderRules, WindowsAndTheirDefaults) {
 
   // Without a range: birthdays from today, the other kinds back to a year ago.
   const MonthDayRange none;
+  const DayCountRange open;
   const auto& labor = KindInfo(ReminderKind::Labor);
-  EXPECT_TRUE(ListSelects(labor, 30, none, -365, "01-01"));
-  EXPECT_FALSE(ListSelects(labor, 30, none, -366, "01-01"));
-  EXPECT_FALSE(ListSelects(labor, 30, none, 31, "01-01"));
-  EXPECT_FALSE(ListSelects(KindInfo(ReminderKind::Birthday), 7, none, -1, "01-01"));
-  // With a range the window and the count do not matter.
-  EXPECT_TRUE(ListSelects(labor, 30, {"01-01", "01-31"}, -4000, "01-15"));
+  EXPECT_TRUE(ListSelects(labor, 30, none, open, -365, "01-01"));
+  EXPECT_FALSE(ListSelects(labor, 30, none, open, -366, "01-01"));
+  EXPECT_FALSE(ListSelects(labor, 30, none, open, 31, "01-01"));
+  EXPECT_FALSE(ListSelects(KindInfo(ReminderKind::Birthday), 7, none, open, -1, "01-01"));
+  // With a range the window does not matter: a birthday's month-day counts in any year, the
+  // other kinds' own dates must lie between the dates the range names.
+  const MonthDayRange january{"01-01", "01-31"};
+  const DayCountRange next = NextDates(january, {2026, 12, 28});
+  EXPECT_TRUE(ListSelects(KindInfo(ReminderKind::Birthday), 7, january, next, -4000, "01-15"));
+  EXPECT_FALSE(ListSelects(labor, 30, january, next, -4000, "01-15"));
+  EXPECT_TRUE(ListSelects(labor, 30, january, next, 18, "01-15"));
+  EXPECT_FALSE(ListSelects(labor, 30, january, next, 18 + 365, "01-15"));
+}
+
+// The dates a month-day range names from today, as day counts from today.
+TEST(ReminderRules, RangesNameTheNextDatesOfTheirMonthDays) {
+  struct Case {
+    CivilTime today;
+    MonthDayRange range;
+    std::optional<std::int64_t> first, last;
+    bool none;
+  };
+  const Case cases[] = {
+      {{2026, 6, 15}, {"06-15", "06-25"}, 0, 10, false},
+      {{2026, 12, 28}, {"12-28", "01-07"}, 0, 10, false},    // over the year's end
+      {{2026, 12, 28}, {"12-28", "12-28"}, 0, 0, false},
+      {{2026, 12, 28}, {"12-28", "12-27"}, 0, 364, false},   // a whole year less a day
+      {{2026, 6, 15}, {"06-01", "06-10"}, 351, 360, false},  // the start has passed this year
+      {{2026, 6, 15}, {"", "06-20"}, std::nullopt, 5, false},
+      {{2026, 6, 15}, {"06-20", ""}, 5, std::nullopt, false},
+      {{2027, 2, 20}, {"02-20", "02-29"}, 0, 9, false},      // 1 March in a common year
+      {{2028, 2, 20}, {"02-20", "02-29"}, 0, 9, false},
+      {{2026, 6, 15}, {"6-15", "6-16"}, 0, 1, false},
+      {{2026, 6, 15}, {"13-01", "06-20"}, std::nullopt, std::nullopt, true},
+      {{2026, 6, 15}, {"06-15", "x"}, std::nullopt, std::nullopt, true},
+  };
+  for (const auto& k : cases) {
+    const DayCountRange r = NextDates(k.range, k.today);
+    const std::string label = std::to_string(k.today.year) + " " + k.range.start + ".." + k.range.end;
+    EXPECT_EQ(r.first, k.first) << label;
+    EXPECT_EQ(r.last, k.last) << label;
+    EXPECT_EQ(r.none, k.none) << label;
+    if (k.none) {
+      EXPECT_FALSE(r.Contains(0)) << label;
+    }
+  }
 }
 
 TEST(ReminderRules, DayTextsPerKind) {

@@ -170,9 +170,55 @@ TEST_F(ReminderTest, ContractListKeepsExpiredRowsForAYear) {
             (json{{"bid", "p1"}, {"name", "Ann"}, {"department", "D1"}, {"contractNumber", "C-365"},
                   {"contractType", "固定"}, {"signDate", "2020-01-01"}, {"expiryDate", "2025-06-15"},
                   {"daysUntil", -365}}));
-  // With a range, an earlier year's expiry inside it is listed with its large negative count.
+  // A range names the dates its month-days next fall on: an earlier year's expiry on that
+  // month-day is not listed.
   json ranged = List("labor", "startDay=06-20&endDay=06-20");
-  EXPECT_EQ(Rows(ranged, "contractNumber"), (std::vector<std::string>{"C-old:-2552"}));
+  EXPECT_EQ(Rows(ranged, "contractNumber"), (std::vector<std::string>{}));
+}
+
+// The list a card opens (today's month-day to the one the window's days ahead, as the browser
+// sends them) holds exactly the card's rows, over the year's end too; the same month-days one,
+// four and five years ahead are not listed.
+TEST_F(ReminderTest, TheListACardOpensHoldsTheCardsRows) {
+  Today(2026, 12, 28);
+  Windows(7, 10, 10, 10);
+  Sql("INSERT INTO baseinfo (id, bid, name, department, sflz) VALUES (1, 'p1', 'Ann', 'D1', 0);"
+      "INSERT INTO certificate (id, bid, c_name) VALUES (10, 'p1', 'Crane');");
+  std::string contracts, reviews, leaves;
+  const char* dates[] = {"2026-12-28", "2026-12-31", "2027-01-07",  // inside: days 0, 3, 10
+                         "2026-12-27", "2027-01-08",                // a day outside either end
+                         "2027-12-30", "2030-12-30", "2031-01-06"}; // 1, 4 and 5 years ahead
+  for (const char* d : dates) {
+    const std::string sep = contracts.empty() ? "" : ", ";
+    contracts += sep + "('p1', 'C" + d + "', '履行中', '" + d + "')";
+    reviews += sep + "(10, '" + d + "')";
+    leaves += sep + "('p1', '病假', '2026-12-01', '" + d + "', '请假中')";
+  }
+  Sql("INSERT INTO contracts (bid, contract_number, status, expiry_date) VALUES " + contracts + ";"
+      "INSERT INTO certificate_review (c_id, planned_review_date) VALUES " + reviews + ";"
+      "INSERT INTO leave_manage (bid, leave_type, leave_start_date, leave_end_date, current_status) "
+      "VALUES " + leaves + ";");
+  json panel = Panel();
+  struct Case {
+    const char* kind;
+    const char* card;
+  };
+  const Case cases[] = {{"labor", "laborReminders"}, {"review", "reviewReminders"},
+                        {"leave", "leaveReminders"}};
+  for (const auto& k : cases) {
+    std::vector<int> cardDays, listDays;
+    for (const auto& i : panel[k.card]) cardDays.push_back(i["days"].get<int>());
+    std::sort(cardDays.begin(), cardDays.end());
+    json list = List(k.kind, "pageNum=1&pageSize=10&startDay=12-28&endDay=01-07");
+    for (const auto& r : list["rows"]) listDays.push_back(r["daysUntil"].get<int>());
+    EXPECT_EQ(cardDays, (std::vector<int>{0, 3, 10})) << k.kind << panel;
+    EXPECT_EQ(list["total"], cardDays.size()) << k.kind << list;
+    EXPECT_EQ(listDays, cardDays) << k.kind << list;
+  }
+  // Birthdays keep the month-day of any year.
+  Sql("INSERT INTO baseinfo (bid, name, birth_date, sflz) VALUES ('b1', 'jan5', '1980-01-05', 0)");
+  EXPECT_EQ(Rows(List("birthday", "startDay=12-28&endDay=01-07"), "name"),
+            (std::vector<std::string>{"jan5:8"}));
 }
 
 TEST_F(ReminderTest, ASharedNumberNamesItsActiveRecord) {

@@ -150,18 +150,19 @@ TYPED_TEST(DictionaryApi, AddRefusesAnExistingTextComparedExactly) {
   for (const char* t : {" 汉族", "汉族 ", "Han", "han"}) {
     EXPECT_EQ(this->SendJson("POST", add, body(t))["code"], 200) << t;
   }
-  EXPECT_EQ(this->SendJson("POST", add, body(""))["code"], 200);
-  auto emptyAgain = this->SendJson("POST", add, body(""));
-  EXPECT_EQ(emptyAgain["msg"], C::AddRefused(""));
+  // An entry needs its text: an empty one is refused and nothing is stored.
+  auto empty = this->SendJson("POST", add, body(""));
+  EXPECT_EQ(empty["code"], 500);
+  EXPECT_EQ(empty["msg"], std::string(C::title) + "不能为空");
 
   for (const char* broken : {"{", R"({"x": 1)", "[]"}) {
     EXPECT_EQ(this->Send("POST", add, broken)["code"], 500) << broken;
   }
   EXPECT_EQ(this->SendJson("POST", add, json{{C::key, 5}})["code"], 500);
 
-  EXPECT_EQ(this->Texts(C::key), (Strings{"汉族", " 汉族", "汉族 ", "Han", "han", ""}));
+  EXPECT_EQ(this->Texts(C::key), (Strings{"汉族", " 汉族", "汉族 ", "Han", "han"}));
   auto log = this->OperLog();
-  ASSERT_EQ(log.size(), 6u);
+  ASSERT_EQ(log.size(), 5u);
   EXPECT_EQ(log[0], std::make_pair("新增" + this->T("[汉族]"), 1));
   EXPECT_EQ(log[1].first, "新增" + this->T("[ 汉族]"));
 }

@@ -114,9 +114,17 @@ TEST_F(Http, FrontEndPaths) {
   ASSERT_TRUE(res);  // an oversized path gets a clean answer
 }
 
-// Whatever the client accepts, replies leave uncompressed: the front end's files as they are
-// embedded (the ".gz" twins only when asked for by name) and the API's JSON.
-TEST_F(Http, NoReplyIsCompressedWhileAnswered) {
+const kv::web::EmbeddedFile* Embedded(const std::string& path) {
+  for (const auto* f = kv::web::kEmbeddedFiles; f->path; ++f)
+    if (path == f->path) return f;
+  return nullptr;
+}
+
+std::string BytesOf(const kv::web::EmbeddedFile* f) { return f ? std::string(f->data, f->size) : ""; }
+
+// Nothing is compressed while it is answered: a client that accepts gzip gets the build's
+// ".gz" twin as stored, any other the file itself; the API's JSON leaves as it is.
+TEST_F(Http, FrontEndSendsTheBuildsGzipTwinAndCompressesNothing) {
   kvtest::AppServer app;
   const kv::web::EmbeddedFile* script = nullptr;
   for (const auto* f = kv::web::kEmbeddedFiles; f->path; ++f) {
@@ -125,34 +133,126 @@ TEST_F(Http, NoReplyIsCompressedWhileAnswered) {
   }
   ASSERT_NE(script, nullptr);
   const std::string scriptPath = std::string("/") + script->path;
-  std::string twin;
-  for (const auto* f = kv::web::kEmbeddedFiles; f->path; ++f)
-    if (std::string(f->path) == std::string(script->path) + ".gz") twin.assign(f->data, f->size);
+  const std::string plain = BytesOf(script);
+  const std::string twin = BytesOf(Embedded(std::string(script->path) + ".gz"));
   ASSERT_FALSE(twin.empty()) << "no .gz twin of " << scriptPath;
 
   auto cli = app.Client();
   cli.set_decompress(false);
-  for (const char* accept : {"gzip, deflate, br, zstd", "br", "gzip", "identity", ""}) {
+  struct Case {
+    const char* accept;  // "" = no header
+    bool gzip;
+  } cases[] = {
+      {"gzip, deflate, br, zstd", true}, {"gzip", true}, {"GZIP;q=0.5", true}, {"x-gzip", true},
+      {"*", true}, {"br, *;q=0.1", true},
+      {"br", false}, {"identity", false}, {"", false}, {"gzip;q=0", false}, {"*, gzip;q=0", false},
+      {"gzip;q=0.000", false}, {"gzip;q=zero", false},
+  };
+  for (const auto& c : cases) {
     httplib::Headers h;
-    if (*accept) h.emplace("Accept-Encoding", accept);
+    if (*c.accept) h.emplace("Accept-Encoding", c.accept);
     auto js = cli.Get(scriptPath, h);
-    ASSERT_TRUE(js) << accept;
+    ASSERT_TRUE(js) << c.accept;
     EXPECT_EQ(js->status, 200);
-    EXPECT_FALSE(js->has_header("Content-Encoding")) << accept << ": " << js->get_header_value("Content-Encoding");
-    EXPECT_EQ(js->body, std::string(script->data, script->size)) << accept;
+    EXPECT_EQ(js->get_header_value("Content-Encoding"), c.gzip ? "gzip" : "") << c.accept;
+    EXPECT_EQ(js->body, c.gzip ? twin : plain) << c.accept;
+    EXPECT_EQ(js->get_header_value("Vary"), "Accept-Encoding") << c.accept;
     EXPECT_EQ(js->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
 
     auto gz = cli.Get(scriptPath + ".gz", h);
     ASSERT_TRUE(gz);
-    EXPECT_FALSE(gz->has_header("Content-Encoding")) << accept;
-    EXPECT_EQ(gz->body, twin) << accept;
+    EXPECT_FALSE(gz->has_header("Content-Encoding")) << c.accept;
+    EXPECT_EQ(gz->body, twin) << c.accept;
     EXPECT_EQ(gz->get_header_value("Content-Type"), "application/gzip");
 
     auto json = cli.Get("/api/captchaImage", h);
     ASSERT_TRUE(json);
-    EXPECT_FALSE(json->has_header("Content-Encoding")) << accept;
-    EXPECT_EQ(nlohmann::json::parse(json->body, nullptr, false).value("code", 0), 200) << accept;
+    EXPECT_FALSE(json->has_header("Content-Encoding")) << c.accept;
+    EXPECT_EQ(nlohmann::json::parse(json->body, nullptr, false).value("code", 0), 200) << c.accept;
   }
+  // What the engine keeps for the front end cannot be sent by the client.
+  auto forged = cli.Get(scriptPath, {{"X-Kv-Client-Accept-Encoding", "gzip"}});
+  ASSERT_TRUE(forged);
+  EXPECT_EQ(forged->body, plain);
+}
+
+// Hashed files are cached for a year; the start page (and the single-page fallback) is
+// revalidated by its ETag, which differs between its two representations.
+TEST_F(Http, FrontEndCacheHeaders) {
+  kvtest::AppServer app;
+  auto cli = app.Client();
+  cli.set_decompress(false);
+  const kv::web::EmbeddedFile* script = nullptr;
+  for (const auto* f = kv::web::kEmbeddedFiles; f->path; ++f)
+    if (kv::web::IsHashedAsset(f->path)) script = f;
+  ASSERT_NE(script, nullptr);
+  auto js = cli.Get(std::string("/") + script->path);
+  ASSERT_TRUE(js);
+  EXPECT_EQ(js->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
+  EXPECT_FALSE(js->has_header("ETag"));
+
+  const bool indexHasTwin = Embedded("index.html.gz") != nullptr;
+  for (const char* path : {"/", "/index.html", "/login", "/system/user"}) {
+    auto plain = cli.Get(path);
+    ASSERT_TRUE(plain) << path;
+    EXPECT_EQ(plain->status, 200) << path;
+    EXPECT_EQ(plain->get_header_value("Cache-Control"), "no-cache") << path;
+    const std::string etag = plain->get_header_value("ETag");
+    EXPECT_EQ(etag.size(), 18u) << path << ": " << etag;
+    EXPECT_EQ(etag.front(), '"');
+
+    struct Case {
+      std::string ifNoneMatch;
+      int status;
+    } cases[] = {
+        {etag, 304}, {"W/" + etag, 304}, {"\"other\", " + etag, 304}, {"*", 304},
+        {"\"other\"", 200}, {etag.substr(1), 200}, {"", 200},
+    };
+    for (const auto& c : cases) {
+      httplib::Headers h;
+      if (!c.ifNoneMatch.empty()) h.emplace("If-None-Match", c.ifNoneMatch);
+      auto res = cli.Get(path, h);
+      ASSERT_TRUE(res);
+      EXPECT_EQ(res->status, c.status) << path << " If-None-Match: " << c.ifNoneMatch;
+      if (c.status == 304) {
+        EXPECT_TRUE(res->body.empty());
+        EXPECT_EQ(res->get_header_value("ETag"), etag);
+        EXPECT_EQ(res->get_header_value("Cache-Control"), "no-cache");
+      } else {
+        EXPECT_EQ(res->body, IndexHtml());
+      }
+    }
+    if (indexHasTwin) {
+      auto gz = cli.Get(path, {{"Accept-Encoding", "gzip"}});
+      ASSERT_TRUE(gz);
+      EXPECT_EQ(gz->get_header_value("Content-Encoding"), "gzip");
+      EXPECT_EQ(gz->body, BytesOf(Embedded("index.html.gz")));
+      EXPECT_NE(gz->get_header_value("ETag"), etag);
+      EXPECT_EQ(cli.Get(path, {{"Accept-Encoding", "gzip"}, {"If-None-Match", etag}})->status, 200);
+      EXPECT_EQ(cli.Get(path, {{"Accept-Encoding", "gzip"}, {"If-None-Match", gz->get_header_value("ETag")}})->status, 304);
+    }
+  }
+}
+
+TEST(StaticFiles, NamesOfHashedAssets) {
+  struct Case {
+    const char* path;
+    bool hashed;
+  } cases[] = {
+      {"static/js/index-AbC_12-x.js", true},
+      {"static/js/index-AbC_12-x.js.gz", true},
+      {"static/css/el-dialog-0a1B2c3D.css", true},
+      {"static/png/logo-Zz9_-Yy8.png", true},
+      {"index.html", false},
+      {"favicon.ico", false},
+      {"static/js/index.js", false},
+      {"static/js/index-short.js", false},
+      {"static/js/indexAbC_12-xy.js", false},
+      {"static/js/index-AbC.12-x.js", false},
+      {"js/index-AbC_12-x.js", false},
+      {"static/-AbC_12-x.js", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kv::web::IsHashedAsset(c.path), c.hashed) << c.path;
 }
 
 TEST_F(Http, PreflightAnswers204Everywhere) {

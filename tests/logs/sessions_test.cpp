@@ -97,7 +97,8 @@ TEST_F(Sessions, ListFiltersAndPagesInMemory) {
     ASSERT_TRUE(stored) << key;
     kv::token::UserTokenResponse rec;
     ASSERT_EQ(rec.UnmarshalBinary(*stored), "");
-    EXPECT_EQ(r["loginTime"], rec.ExpireTime.String());
+    EXPECT_EQ(r["loginTime"], rec.LoginTime.String());
+    EXPECT_EQ(r["expireTime"], rec.ExpireTime.String());
     EXPECT_EQ(r["loginLocation"], rec.Ipaddr.empty() ? "未知" : "内网地址") << r.dump();
   }
 
@@ -174,6 +175,40 @@ TEST_F(Sessions, ForcedLogoutsEndSessionsAndLogThem) {
   rows = kvtest::Count("SELECT COUNT(*) FROM sys_oper_log");
   EXPECT_EQ(Batch(R"({"tokenIds": "abc"})")["code"], 500);
   EXPECT_EQ(kvtest::Count("SELECT COUNT(*) FROM sys_oper_log"), rows);
+}
+
+// The list shows when a session began and, under its own title, when it lapses; a renewal moves
+// the expiry and keeps the beginning.
+TEST_F(Sessions, ListShowsTheSignInTimeAndTheExpiryApart) {
+  namespace dt = kv::datetime;
+  auto text = [](const dt::TimePoint& t) { return dt::Datetime(t).String(); };
+  const dt::TimePoint before = dt::TimePoint::FromUnix(dt::TimePoint::Now().Unix());
+  std::string token = Token("alice");
+  const dt::TimePoint after = dt::TimePoint::Now().AddSeconds(1);
+  auto row = [&] {
+    json list = List({{"userName", "alice"}});
+    EXPECT_EQ(list["total"], 1) << list.dump();
+    return list["rows"][0];
+  };
+  json first = row();
+  const std::string signedIn = first["loginTime"];
+  EXPECT_GE(signedIn, text(before));
+  EXPECT_LE(signedIn, text(after));
+  auto began = dt::ParseLayoutDatetime(signedIn);
+  ASSERT_TRUE(began) << signedIn;
+  EXPECT_EQ(first["expireTime"], text(began->AddSeconds(30 * 60))) << "30 minutes a session";
+
+  // Due for renewal: one minute left; the next request renews it.
+  const std::string key = rk::UserTokenKey + first["tokenId"].get<std::string>();
+  kv::token::UserTokenResponse record;
+  ASSERT_EQ(record.UnmarshalBinary(kv::dal::Redis().Get(key).value_or("")), "");
+  record.ExpireTime = dt::Datetime(dt::TimePoint::Now().AddSeconds(60));
+  kv::dal::Redis().Set(key, record.MarshalBinary(), 60);
+  const dt::TimePoint renewing = dt::TimePoint::FromUnix(dt::TimePoint::Now().Unix());
+  ASSERT_EQ(StatusWith(token), 200);
+  json renewed = row();
+  EXPECT_EQ(renewed["loginTime"], signedIn);
+  EXPECT_GE(renewed["expireTime"].get<std::string>(), text(renewing.AddSeconds(30 * 60)));
 }
 
 TEST_F(Sessions, ARenewalNeverBringsBackAForcedLogout) {

@@ -19,7 +19,8 @@ class InjuryTest : public PerPersonTest {
 
 TEST_F(InjuryTest, InjuryDateKeepsItsTimeAndTheRangeEndsAtTheEndOfTheDay) {
   AddPerson("001", "张三");
-  json body = {{"bid", "001"}, {"injuryDate", "2026-04-30 18:00:00"}, {"injuryPlace", "一厂区"}};
+  json body = {{"bid", "001"}, {"injuryDate", "2026-04-30 18:00:00"}, {"injuryPlace", "一厂区"},
+               {"accidentSummary", "扭伤"}};
   ASSERT_EQ(Admin().Post("/api/rsda/occupationInjury/addOccupationInjury", body)["code"], 200);
   AddInjury("001", "2026-05-01 00:00:00");
   AddInjury("001", "");

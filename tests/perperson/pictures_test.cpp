@@ -220,6 +220,7 @@ TEST_F(PicturesTest, InjuryMoveWritesConsoleLineForVanishedFile) {
   json body = {{"bid", "001"},
                {"injuryDate", "2026-04-12 13:55:37"},
                {"injuryPlace", "一厂区"},
+               {"accidentSummary", "扭伤"},
                {"fileList", {File(kept), File("tempPic/vanished.png")}}};
   auto r = Admin().Post("/api/rsda/occupationInjury/addOccupationInjury", body);
   kv::console::SetSink({});

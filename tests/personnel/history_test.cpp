@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "personnel_support.h"
 #include "support/workbook.h"
 
@@ -50,8 +52,14 @@ TEST_F(PersonnelHistory, TransfersChangeOneRecordAndAreListedOnce) {
   ASSERT_EQ(admin_.Post("/api/rsda/baseinfo/transfer", {{"bid", "A003"}})["code"], 200);
   EXPECT_EQ(LastOperLog(), "人员[A003_丙]调动|2");
   EXPECT_EQ(Posts(3), "////");
-  ASSERT_EQ(admin_.Post("/api/rsda/baseinfo/transfer", {{"bid", "Z9"}, {"newTrade", "x"}})["code"], 200);
-  EXPECT_EQ(LastOperLog(), "人员[Z9_]调动，新工种：x|2");
+  // A number without a stored person is refused and stores nothing; a stored row of such a
+  // number lists without a name.
+  json unknown = admin_.Post("/api/rsda/baseinfo/transfer", {{"bid", "Z9"}, {"newTrade", "x"}});
+  EXPECT_EQ(unknown["msg"], "编号 Z9 在基础档案数据中不存在！");
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM info_transfer WHERE bid = 'Z9'"), 0);
+  EXPECT_EQ(LastOperLog(), "人员[A003_丙]调动|2");
+  kvtest::Env::Get().Sql(
+      "INSERT INTO info_transfer (bid, new_trade, create_by) VALUES ('Z9', 'x', 'admin')");
 
   json list = admin_.Get("/api/rsda/baseinfo/listTransferInfo?pageSize=10");
   ASSERT_EQ(list["total"], 3) << list.dump();
@@ -175,6 +183,47 @@ TEST_F(PersonnelHistory, ResignationsAndTheirUndoKeepNumbersUniqueAmongActiveRec
             "撤销离职失败！该编号：A001已被在职人员使用！");
   EXPECT_EQ(Text("SELECT sflz FROM baseinfo WHERE id = 3"), "1");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM info_resign"), 2);
+}
+
+// A number reused after a resignation: the resignation names the one who resigned (the highest
+// id among the resigned records of the number), the transfer the active record; a resignation
+// row whose number has no resigned record falls back to the active one.
+TEST_F(PersonnelHistory, AResignationNamesTheResignedRecordOfAReusedNumber) {
+  kvtest::Env::Get().Sql(ptest::Person(9, "103", "更早", "sflz = 1") +
+                         ptest::Person(10, "103", "老王", "employ_date = '2001-02-03'"));
+  ASSERT_EQ(admin_.Post("/api/rsda/baseinfo/resign", {{"bid", "103"}, {"resignDate", "2024-03-04"}})
+                ["code"],
+            200);
+  kvtest::Env::Get().Sql(ptest::Person(11, "103", "新王", "employ_date = '2024-06-01'") +
+                         "INSERT INTO info_resign (id, bid) VALUES (800, 'A003');");
+  ASSERT_EQ(admin_.Post("/api/rsda/baseinfo/transfer", {{"bid", "103"}, {"newDepartment", "N"}})
+                ["code"],
+            200);
+
+  struct Case {
+    std::string query;
+    std::vector<std::string> names;  // sorted
+  };
+  const std::vector<Case> cases = {
+      {"", {"丙", "老王"}},  // byte order
+      {"&name=老王", {"老王"}},
+      {"&name=新王", {}},
+      {"&bid=103&employDateStart=2001-01-01&employDateEnd=2001-12-31", {"老王"}},
+  };
+  for (const auto& k : cases) {
+    json list = admin_.Get("/api/rsda/baseinfo/listResignInfo?pageSize=10" + k.query);
+    ASSERT_EQ(list["code"], 200) << list.dump();
+    EXPECT_EQ(list["total"], k.names.size()) << k.query;
+    std::vector<std::string> names;
+    for (const auto& row : list["rows"]) names.push_back(row["name"].get<std::string>());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, k.names) << k.query;
+  }
+  json transfers = admin_.Get("/api/rsda/baseinfo/listTransferInfo?pageSize=10");
+  ASSERT_EQ(transfers["total"], 1) << transfers.dump();
+  EXPECT_EQ(transfers["rows"][0]["name"], "新王");
+  EXPECT_EQ(Posts(11), "N////") << "the transfer moved the active record";
+  EXPECT_EQ(Posts(10), "////");
 }
 
 TEST_F(PersonnelHistory, TreeAndNextNumber) {

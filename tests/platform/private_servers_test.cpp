@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -92,9 +93,23 @@ class StartDependenciesTest : public ::testing::Test {
     s.redisPort = 6380;
     s.base = base_;
     s.runner = &runner_;
-    s.sleep = [this](std::chrono::milliseconds d) { slept_.push_back(d); };
+    // The clock moves only by what the step sleeps.
+    s.sleep = [this](std::chrono::milliseconds d) {
+      slept_.push_back(d);
+      elapsed_ += d;
+    };
+    s.now = [this] { return std::chrono::steady_clock::time_point{} + elapsed_; };
     s.portOpen = [open](int port) { return open.count(port) && open.at(port); };
+    if (ready_) s.ready = ready_;
+    s.later = [this](std::chrono::milliseconds pause, std::function<void()> run) {
+      pauses_.push_back(pause);
+      restarts_.push_back(std::move(run));
+    };
     kv::platform::StartDependencies(s);
+  }
+  // The sleeps of a wait that lasted the whole 8 seconds: polls 100 ms apart.
+  static std::vector<std::chrono::milliseconds> WholeWait() {
+    return std::vector<std::chrono::milliseconds>(80, 100ms);
   }
   std::vector<std::string> Banner() {
     return {std::string(50, '='), " 澜岫人事档案管理系统启动中 ...", std::string(50, '=')};
@@ -103,6 +118,10 @@ class StartDependenciesTest : public ::testing::Test {
   RecordingRunner runner_;
   std::vector<std::string> lines_;
   std::vector<std::chrono::milliseconds> slept_;
+  std::chrono::milliseconds elapsed_{0};
+  std::function<bool()> ready_;
+  std::vector<std::chrono::milliseconds> pauses_;
+  std::vector<std::function<void()>> restarts_;
 };
 
 TEST_F(StartDependenciesTest, NothingCarriedSkipsTheWait) {
@@ -131,7 +150,7 @@ TEST_F(StartDependenciesTest, OnlyRedisCarriedStartsItAndStillWaits) {
                                       "--save", "", "--appendonly", "no"}));
   EXPECT_TRUE(runner_.options[0].record);
   EXPECT_TRUE(runner_.options[0].workDir.empty()) << "inherits the program's working folder";
-  EXPECT_EQ(slept_, (std::vector<std::chrono::milliseconds>{8000ms}));
+  EXPECT_EQ(slept_, WholeWait()) << "nothing answers: polled up to the longest wait";
   std::vector<std::string> tail(lines_.end() - 6, lines_.end());
   EXPECT_EQ(tail, (std::vector<std::string>{
                       "  [MySQL] 未找到 mysqld，已跳过（请确认 MySql 目录完整）",
@@ -145,7 +164,8 @@ TEST_F(StartDependenciesTest, AnsweringPortsAreNotStartedButTheWaitHappens) {
   AddRedis();
   Run({{3307, true}, {6380, true}});
   EXPECT_TRUE(runner_.started.empty());
-  EXPECT_EQ(slept_.size(), 1u);
+  EXPECT_TRUE(slept_.empty()) << "both answer at once: no wait";
+  EXPECT_EQ(lines_.back(), "数据库初始化完成。");
   EXPECT_NE(std::find(lines_.begin(), lines_.end(),
                       "  [MySQL] 端口 3307 已被占用，视为已在运行，跳过启动。"),
             lines_.end());
@@ -168,7 +188,64 @@ TEST_F(StartDependenciesTest, MysqlGetsItsOptionFileAndAFailedStartIsOneLine) {
   EXPECT_NE(std::find(lines_.begin(), lines_.end(),
                       "  [MySQL] 启动失败：fork/exec x: permission denied（若已运行可忽略）"),
             lines_.end());
-  EXPECT_EQ(slept_.size(), 1u);
+  EXPECT_EQ(slept_, WholeWait()) << "MySQL never answers";
+}
+
+// The wait ends at the first poll that finds both servers answering, with the same lines.
+TEST_F(StartDependenciesTest, TheWaitEndsWhenBothAnswer) {
+  AddMysql();
+  AddRedis();
+  int asked = 0;
+  ready_ = [&] { return ++asked > 3; };
+  Run();
+  EXPECT_EQ(slept_, (std::vector<std::chrono::milliseconds>{100ms, 100ms, 100ms}));
+  std::vector<std::string> tail(lines_.end() - 3, lines_.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{std::string(50, '-'),
+                                            "正在等待 MySQL / Redis 完成初始化（约 10 秒）...",
+                                            "数据库初始化完成。"}));
+}
+
+// A started child that ends is started again with the same command after a growing pause,
+// one line per end; a child that ran a minute before it ended starts the pauses afresh.
+TEST_F(StartDependenciesTest, AnEndedChildIsStartedAgainWithGrowingPauses) {
+  AddRedis();
+  kvhost::WriteFile(base_ + "/Redis/redis.conf", "dir " + base_ + "/Redis\n");
+  ready_ = [] { return true; };
+  Run();
+  ASSERT_EQ(runner_.started.size(), 1u);
+  const auto command = runner_.started[0];
+  const std::string dump = base_ + "/Redis/dump.rdb";
+  auto endLast = [&](const std::string& how) {
+    ASSERT_TRUE(runner_.options.back().onExit) << "the child is watched";
+    runner_.options.back().onExit(how);
+  };
+  std::vector<std::chrono::milliseconds> want;
+  for (auto pause : {1000ms, 5000ms, 15000ms, 30000ms, 30000ms}) {
+    const std::size_t before = lines_.size();
+    endLast("signal: killed");
+    want.push_back(pause);
+    EXPECT_EQ(pauses_, want);
+    ASSERT_EQ(lines_.size(), before + 1) << "one line per end";
+    EXPECT_EQ(lines_.back(), "  [Redis] 已退出（signal: killed），" +
+                                 std::to_string(pause.count()) + " 毫秒后重新启动（第 " +
+                                 std::to_string(want.size()) + " 次）。");
+    kvhost::WriteFile(dump, "snapshot taken while it ran");
+    restarts_.back()();
+    EXPECT_FALSE(fs::exists(dump)) << "a restart loads no snapshot";
+    ASSERT_EQ(runner_.started.size(), want.size() + 1);
+    EXPECT_EQ(runner_.started.back(), command);
+    EXPECT_TRUE(runner_.options.back().record);
+  }
+  elapsed_ += 60s;
+  endLast("exit status 1");
+  EXPECT_EQ(pauses_.back(), 1000ms) << "after a minute of running";
+  EXPECT_EQ(lines_.back(), "  [Redis] 已退出（exit status 1），1000 毫秒后重新启动（第 1 次）。");
+
+  // A start again that fails is one line and is tried again after the next pause.
+  runner_.failWith = "fork/exec x: no such file";
+  restarts_.back()();
+  EXPECT_EQ(lines_.back(), "  [Redis] 重新启动失败：fork/exec x: no such file");
+  EXPECT_EQ(pauses_.back(), 5000ms);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ TYPED_TEST(RecordKindContract, DateRangesNeedBothEndsAndIncludeThem) {
   this->Create("d1", "2024-01-01");
   this->Create("d2", "2024-01-10");
   this->Create("d3", "2024-01-20");
-  this->Create("d4");  // no date: never in a range
+  this->Create("d4");  // no date (or, where one is required, a later one): never in a range
   const std::string begin = std::string(K::kDateKey) + "Begin";
   const std::string end = std::string(K::kDateKey) + "End";
   struct Case {
@@ -153,13 +153,22 @@ TYPED_TEST(RecordKindContract, DetailUpdateAndDeleteOfOddIds) {
   EXPECT_EQ(kvtest::LastOperLog().substr(kvtest::LastOperLog().size() - 2), "|2");
   EXPECT_EQ(this->Stored(), 0);
 
-  // Omitted keys clear their columns.
+  // Omitted keys clear their columns; an update lacking a required value is refused whole.
   std::int64_t id = this->Create("u2", "2024-05-01");
   json update = {{"id", id}, {K::kTextKey, "u2"}};
+  json refused = RecordsTest::Admin().Put(this->Path(std::string("/update") + K::kCap), update);
+  EXPECT_EQ(refused["code"], 500) << refused;
+  EXPECT_EQ(RecordsTest::Admin().Get(this->Path("/" + std::to_string(id)))["data"][K::kClearedKey],
+            K::Body("u2")[K::kClearedKey]);
+  update = K::Body("u2");
+  update["id"] = id;
+  update.erase(K::kClearedKey);
   ASSERT_EQ(RecordsTest::Admin().Put(this->Path(std::string("/update") + K::kCap), update)["code"], 200);
   auto row = RecordsTest::Admin().Get(this->Path("/" + std::to_string(id)))["data"];
   EXPECT_EQ(row[K::kClearedKey], "") << row;
-  EXPECT_TRUE(row[K::kDateKey].is_null()) << row;
+  if (!K::kDateRequired) {
+    EXPECT_TRUE(row[K::kDateKey].is_null()) << row;
+  }
 
   // Ids are read whole: a bad part refuses the request and nothing goes.
   struct Case {

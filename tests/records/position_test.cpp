@@ -14,10 +14,13 @@ namespace {
 
 class PositionTest : public RecordsTest {
  protected:
-  static json Add(const json& body) {
+  // A create needs the start of the post; the tests here are about other values.
+  static json Add(json body) {
+    if (!body.contains("positionStartTime")) body["positionStartTime"] = "2026-01-01";
     return Admin().Post("/api/rsda/positionDetails/addPositionDetails", body);
   }
-  static json Put(const json& body) {
+  static json Put(json body) {
+    if (!body.contains("positionStartTime")) body["positionStartTime"] = "2026-01-01";
     return Admin().Put("/api/rsda/positionDetails/updatePositionDetails", body);
   }
   static std::int64_t LastId() { return kvtest::Count("SELECT MAX(id) FROM position_details"); }
@@ -102,8 +105,12 @@ TEST_F(PositionTest, APersonWithAResignedNamesakeListsOnce) {
   AddPerson("p2", "只离职二", true, "2006-01-01");
   ASSERT_EQ(Add({{"bid", "p1"}, {"positionName", "甲"}})["code"], 200);
   std::int64_t id = LastId();
-  ASSERT_EQ(Add({{"bid", "p2"}, {"positionName", "乙"}})["code"], 200);
-  ASSERT_EQ(Add({{"bid", "nobody"}, {"positionName", "丙"}})["code"], 200);
+  // A create names an active person; rows of numbers without one (kept from before, or of a
+  // person who left since) still list.
+  EXPECT_EQ(Add({{"bid", "p2"}, {"positionName", "乙"}})["msg"], "编号 p2 在基础档案数据中不存在！");
+  kvtest::Env::Get().Sql(
+      "INSERT INTO position_details (bid, position_name, position_start_time) VALUES "
+      "('p2', '乙', '2026-01-01'), ('nobody', '丙', '2026-01-01')");
 
   auto list = List("");
   ASSERT_EQ(list["total"], 3);

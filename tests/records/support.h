@@ -59,6 +59,7 @@ struct TrainingKind {
   static Strings RedTitles() { return {"培训编号", "培训名称"}; }
   static Strings RequiredTitles() { return {"培训编号", "培训名称"}; }
 
+  static constexpr bool kDateRequired = false;
   static json Body(const std::string& key, const std::string& date = "") {
     json b = {{"trainingId", key}, {"trainingName", "培训" + key}, {"trainingLocation", "北京"}};
     if (!date.empty()) b["startTime"] = date;
@@ -91,9 +92,11 @@ struct PositionKind {
   static Strings RedTitles() { return {"编号", "岗位名称", "岗位起始时间"}; }
   static Strings RequiredTitles() { return {"编号", "岗位名称", "岗位起始时间"}; }
 
+  // The start is required: a body without a date of its own starts far after every tested range.
+  static constexpr bool kDateRequired = true;
   static json Body(const std::string& key, const std::string& date = "") {
     json b = {{"bid", key}, {"positionName", "岗位" + key}, {"positionCategory", "技术类"}};
-    if (!date.empty()) b["positionStartTime"] = date;
+    b["positionStartTime"] = date.empty() ? std::string("2030-06-30") : date;
     return b;
   }
   // The import needs an active person with the number.

@@ -116,19 +116,42 @@ TEST_F(Settings, FirstSaveCreatesTheRowWithoutSchedule) {
   EXPECT_EQ(admin_.Get("/api/system/setting/info")["data"]["operlogCount"], 3);
 }
 
-TEST_F(Settings, SaveWritesTheUserSettingsOnlyAndStoresMissingKeysAsZero) {
+TEST_F(Settings, SaveWritesTheKeysItIsSentAndKeepsTheOthers) {
   kvtest::Env::Get().Sql(std::string(kScheduled) + "INSERT INTO baseset (id) VALUES (8);");
-  ASSERT_EQ(admin_.Post("/api/system/setting/save", {{"leftWidth", -4}, {"isPic", true}})["code"],
-            200);
-  EXPECT_EQ(
-      Row("id, isadd, id_length, left_width, birthday_reminder_days, isPic, background_picurl, "
-          "is_reminder_loginfo, loginfo_number"),
-      "5|0|0|-4|0|1||0|0");
+  const char* untouched =
+      "labor_reminder_days, review_reminder_days, leave_reminder_days, is_nick_name, "
+      "is_reminder_loginfo, loginfo_number, is_reminder_operinfo, oper_number";
+  const std::string before = Row(untouched);
+  struct Case {
+    json body;
+    std::string row;  // id, isadd, id_length, left_width, birthday days, isPic, picture
+  };
+  const std::vector<Case> cases = {
+      {json::object(), "5|1|6|20|9|0|/upFiles/background/old.png"},
+      {{{"leftWidth", -4}, {"isPic", true}}, "5|1|6|-4|9|1|/upFiles/background/old.png"},
+      {{{"idLength", nullptr}, {"backgroundPicurl", ""}, {"isadd", false}},
+       "5|0|6|-4|9|1|"},
+  };
+  for (const auto& k : cases) {
+    ASSERT_EQ(admin_.Post("/api/system/setting/save", k.body)["code"], 200) << k.body.dump();
+    EXPECT_EQ(Row("id, isadd, id_length, left_width, birthday_reminder_days, isPic, "
+                  "background_picurl"),
+              k.row)
+        << k.body.dump();
+  }
+  EXPECT_EQ(Row(untouched), before);
   EXPECT_EQ(Row("last_back_date, is_auto_back_every_day, is_auto_back_every_week, "
                 "time_of_every_day_backup, time_of_every_week_backup, week_of_every_week_backup"),
             "2025-03-04 05:06:07|1|1|02:30|03:15|2");
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM baseset WHERE id = 8 AND id_length = 0 AND left_width = 0"),
-            1);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM baseset WHERE id = 8 AND left_width = 0"), 1);
+}
+
+TEST_F(Settings, FirstSaveOfSomeKeysStartsFromTheDefaults) {
+  ASSERT_EQ(admin_.Post("/api/system/setting/save", {{"leftWidth", 30}})["code"], 200);
+  EXPECT_EQ(Row("id_length, left_width, birthday_reminder_days, labor_reminder_days, "
+                "review_reminder_days, leave_reminder_days, is_reminder_loginfo, loginfo_number, "
+                "is_reminder_operinfo, oper_number, is_auto_back_every_day"),
+            "1|30|7|10|10|10|1|50|1|50|0");
 }
 
 TEST_F(Settings, SaveRefusesABodyThatDoesNotBind) {
@@ -142,6 +165,21 @@ TEST_F(Settings, SaveRefusesABodyThatDoesNotBind) {
   }
   EXPECT_EQ(Count("SELECT COUNT(*) FROM baseset"), 0);
   EXPECT_EQ(Count("SELECT COUNT(*) FROM sys_oper_log"), 2);
+
+  // Over a stored row: one well-typed key beside a wrong one writes neither.
+  kvtest::Env::Get().Sql(kScheduled);
+  for (const std::string& body : {std::string(R"({"leftWidth":30,"idLength":"5"})"),
+                                  std::string(R"({"leftWidth":30,"isPic":"true"})"),
+                                  std::string(R"({"leftWidth":30,"backgroundPicurl":7})")}) {
+    json r = kvtest::Json(app_->Client().Post(
+        "/api/system/setting/save", {{"Authorization", "Bearer " + kvtest::TokenFor(1, "admin")}},
+        body, "application/json"));
+    EXPECT_EQ(r["code"], 500) << body;
+    EXPECT_EQ(r["msg"].get<std::string>().rfind("参数错误：", 0), 0u) << body << r.dump();
+    EXPECT_EQ(Row("left_width, id_length, isPic, background_picurl"),
+              "20|6|0|/upFiles/background/old.png")
+        << body;
+  }
 }
 
 TEST_F(Settings, UploadStoresPicturesIntoTheBackgroundFolderOnly) {

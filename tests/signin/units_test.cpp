@@ -271,7 +271,12 @@ class MemoryStore : public kv::captcha::Store {
     answers[id] = answer;
     return "";
   }
+  std::string Read(const std::string& id, bool clear, bool& unavailable) override {
+    unavailable = down;
+    return down ? "" : Get(id, clear);
+  }
   std::string Get(const std::string& id, bool clear) override {
+    if (down) return "";
     auto it = answers.find(id);
     if (it == answers.end()) return "";
     std::string v = it->second;
@@ -280,6 +285,7 @@ class MemoryStore : public kv::captcha::Store {
   }
   std::map<std::string, std::string> answers;
   bool failSet = false;
+  bool down = false;  // reads fail as an unreachable store's do
 };
 
 TEST(Captcha, PictureIsAPngOfTheSize) {
@@ -320,17 +326,37 @@ TEST(Captcha, FailuresGiveEmptyTexts) {
   auto store = std::make_shared<MemoryStore>();
   store->failSet = true;
   kv::captcha::Captcha c(store);
-  auto [id, img] = c.Generate();
+  bool unavailable = false;
+  auto [id, img] = c.Generate(&unavailable);
   EXPECT_EQ(id, "");
   EXPECT_EQ(img, "");
+  EXPECT_TRUE(unavailable) << "the store refused the answer";
 
   store->failSet = false;
   kv::uuid::SetRandomSource(FailingSource);
-  auto [id2, img2] = c.Generate();
+  auto [id2, img2] = c.Generate(&unavailable);
   kv::uuid::SetRandomSource(nullptr);
   EXPECT_EQ(id2, "");
   EXPECT_EQ(img2, "");
+  EXPECT_FALSE(unavailable) << "a random source failure is no store failure";
   EXPECT_TRUE(store->answers.empty());
+}
+
+// An unreachable store is told apart from a missing or wrong answer.
+TEST(Captcha, VerifyTellsAnUnreachableStoreFromAWrongAnswer) {
+  auto store = std::make_shared<MemoryStore>();
+  kv::captcha::Captcha c(store);
+  auto [id, img] = c.Generate();
+  const std::string answer = store->answers[id];
+  bool unavailable = true;
+  EXPECT_FALSE(c.Verify("unknown", answer, true, &unavailable));
+  EXPECT_FALSE(unavailable);
+  store->down = true;
+  EXPECT_FALSE(c.Verify(id, answer, true, &unavailable));
+  EXPECT_TRUE(unavailable);
+  store->down = false;
+  EXPECT_TRUE(c.Verify(id, answer, true, &unavailable)) << "nothing was consumed while down";
+  EXPECT_FALSE(unavailable);
 }
 
 }  // namespace

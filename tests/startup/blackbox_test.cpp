@@ -414,7 +414,10 @@ TEST(Executable, ChildrenEndWithTheProgramHoweverItEnds) {
     Ports ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()};
     r.rt = std::make_unique<Runtime>(ports, "kvbbc");
     r.servers = std::make_unique<PrivateServers>(true, true, "", r.rt->dir());
-    r.rt->SetPorts({ports.http, r.servers->mysqlPort, r.servers->redisPort});
+    // The wait lasts while the servers do not answer: for the case sent during it, the
+    // program asks for MySQL on a port where its private server does not listen.
+    r.rt->SetPorts({ports.http, c.duringWait ? kvhost::FreePort() : r.servers->mysqlPort,
+                    r.servers->redisPort});
     r.rt->Start(true, c.duringWait ? "60000" : "6000");
     runs.push_back(std::move(r));
   }
@@ -433,8 +436,8 @@ TEST(Executable, ChildrenEndWithTheProgramHoweverItEnds) {
         Eventually([&] { return (children = ChildrenOf(rt.pid(), rt.dir())).size() == 2; }, 5s))
         << c.name << ": " << ChildrenOf(rt.pid(), rt.dir()).size() << " children\n"
         << rt.Log();
-    EXPECT_TRUE(rt.HasLine("  [MySQL] 已启动成功（端口 " +
-                           std::to_string(runs[i].servers->mysqlPort) + "）。"));
+    EXPECT_TRUE(rt.HasLine("  [MySQL] 已启动成功（端口 " + std::to_string(rt.ports().mysql) + "）。"));
+    if (c.duringWait) EXPECT_FALSE(rt.HasLine("数据库初始化完成。")) << "still waiting";
 
     kill(rt.pid(), c.signal);
     auto st = rt.Wait(5s);
@@ -762,6 +765,106 @@ TEST(Executable, EndedSessionsStayEndedAcrossRestarts) {
   }
   kill(rt.pid(), SIGTERM);
   rt.Wait(40s);
+}
+
+// The runtime that `make run` sets up: kill -9 of its private Redis, then of its private
+// MariaDB, while it serves. Each is started again; meanwhile the captcha says that its store
+// cannot be reached (never an empty success), and within 10 s a captcha, a sign-in and a list
+// work again on the same server.
+TEST(Executable, KilledPrivateServersAreStartedAgain) {
+  Ports ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()};
+  Runtime rt(ports, "kvkeep", false);
+  const std::string d = rt.dir();
+  auto st = RunSetup(d, ports);
+  ASSERT_TRUE(st.has_value() && ExitCode(*st) == 0) << ReadFile(d + "/setup.log");
+  kv::config::Config cfg = kv::config::Parse(ReadFile(d + "/application.yaml"));
+  const std::string pwText = ReadFile(d + "/admin-password.txt");
+  const std::string adminPw = pwText.substr(6, pwText.find('\n', 6) - 6);
+  rt.Start(true, "8000");
+  ASSERT_TRUE(rt.WaitForLine("服务启动成功，正在监听 :" + std::to_string(ports.http), 60s))
+      << rt.Log();
+
+  httplib::Client client("127.0.0.1", ports.http);
+  client.set_read_timeout(30, 0);
+  auto json = [](const httplib::Result& res) {
+    return res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
+  };
+  auto answerOf = [&](const std::string& id) -> std::string {
+    redisContext* r = redisConnect("127.0.0.1", cfg.redis.port);
+    if (!r || r->err) {
+      if (r) redisFree(r);
+      return "";
+    }
+    std::string key = cfg.kvsoft.name + ":captcha:code:" + id;
+    auto* reply = static_cast<redisReply*>(redisCommand(r, "GET %s", key.c_str()));
+    std::string v = reply && reply->type == REDIS_REPLY_STRING ? reply->str : "";
+    if (reply) freeReplyObject(reply);
+    redisFree(r);
+    return v;
+  };
+  // A sign-in of admin through a fresh captcha; the token, "" when refused.
+  auto signIn = [&]() -> std::string {
+    auto cap = json(client.Get("/api/captchaImage"));
+    if (cap.value("code", 0) != 200 || cap.value("uuid", "").empty()) return "";
+    std::string id = cap.value("uuid", "");
+    nlohmann::json body = {
+        {"username", "admin"}, {"password", adminPw}, {"code", answerOf(id)}, {"uuid", id}};
+    return json(client.Post("/api/login", body.dump(), "application/json")).value("token", "");
+  };
+  auto listCode = [&](const std::string& token) {
+    auto res = client.Get("/api/system/user/list?pageNum=1&pageSize=10",
+                          httplib::Headers{{"Authorization", "Bearer " + token}});
+    return json(res).value("code", 0);
+  };
+  auto child = [&](const std::string& word) -> pid_t {
+    for (pid_t p : ChildrenOf(rt.pid(), d)) {
+      if (ReadFile("/proc/" + std::to_string(p) + "/cmdline").find(word) != std::string::npos)
+        return p;
+    }
+    return -1;
+  };
+  auto killChild = [&](const std::string& word) {
+    pid_t p = child(word);
+    ASSERT_GT(p, 0) << word << " is a child\n" << rt.Log();
+    kill(p, SIGKILL);
+    ASSERT_TRUE(Eventually([&] { return PrivateServers::Zombie(p); }, 5s));
+  };
+  ASSERT_FALSE(signIn().empty()) << rt.Log();
+
+  // Redis.
+  killChild("redis-server");
+  auto down = json(client.Get("/api/captchaImage"));
+  EXPECT_EQ(down.value("code", 0), 500) << down.dump();
+  EXPECT_EQ(down.value("msg", ""), "验证码服务暂不可用，请稍后重试");
+  EXPECT_FALSE(down.contains("img")) << "no empty picture";
+  nlohmann::json blind = {{"username", "admin"}, {"password", adminPw}, {"code", "1234"},
+                          {"uuid", "x"}};
+  auto refused = json(client.Post("/api/login", blind.dump(), "application/json"));
+  EXPECT_EQ(refused.value("msg", ""), "验证码服务暂不可用，请稍后重试") << refused.dump();
+  std::string token;
+  EXPECT_TRUE(Eventually([&] { return !(token = signIn()).empty(); }, 10s)) << rt.Log();
+  EXPECT_NE(rt.Log().find("  [Redis] 已退出（signal: killed），"), std::string::npos) << rt.Log();
+  EXPECT_EQ(listCode(token), 200);
+
+  // MariaDB.
+  killChild("mysqld");
+  EXPECT_TRUE(Eventually([&] { return listCode(token) == 200; }, 10s)) << rt.Log();
+  EXPECT_NE(rt.Log().find("  [MySQL] 已退出（signal: killed），"), std::string::npos) << rt.Log();
+
+  // The restarted children still end with the program.
+  std::vector<pid_t> children = ChildrenOf(rt.pid(), d);
+  kill(rt.pid(), SIGTERM);
+  auto end = rt.Wait(40s);
+  ASSERT_TRUE(end.has_value()) << rt.Log();
+  EXPECT_EQ(ExitCode(*end), 0);
+  EXPECT_TRUE(Eventually(
+      [&] {
+        for (pid_t p : children)
+          if (!PrivateServers::Zombie(p)) return false;
+        return true;
+      },
+      5s))
+      << "children left";
 }
 
 // A restore killed (kill -9 of the server, which takes its private MariaDB along) before it

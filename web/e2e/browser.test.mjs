@@ -62,29 +62,23 @@ after(async () => {
   if (aborted.length) console.log(`# aborted ${aborted.length} request(s) to outside addresses: ${[...new Set(aborted)].join(', ')}`)
 })
 
-test('first visit: connection dialog, captcha sign-in, landing on /index', { timeout: 90000 }, async (t) => {
+test('first visit: the server that served the page is found silently, captcha sign-in, landing on /index', { timeout: 90000 }, async (t) => {
   if (!skipUnlessReady(t)) return
   const context = await newContext()
   const page = await context.newPage()
   page.setDefaultTimeout(15000)
+  const captcha = page.waitForResponse((r) => r.url().endsWith('/api/captchaImage'))
   await page.goto(server.origin + '/index')
   await page.waitForURL((u) => u.pathname === '/login' && u.searchParams.get('redirect') === '/index')
-  await toast(page, '与服务器端没有连接成功，请先设置连接参数！').waitFor()
-  const dialog = page.locator('.el-dialog', { hasText: '连接参数设置' })
-  await dialog.waitFor()
-  assert.equal(await page.getByRole('button', { name: '登 录' }).isDisabled(), true)
-  assert.equal(await page.getByRole('button', { name: '连接参数' }).isVisible(), true)
-
-  await dialog.locator('input').fill(`localhost:${server.port}`)
-  assert.equal(await dialog.getByRole('button', { name: '保存' }).isDisabled(), true)
-  await dialog.getByRole('button', { name: '测试连接' }).click()
-  await toast(page, '测试连接成功，请保存连接参数！').waitFor()
-  const captcha = page.waitForResponse((r) => r.url().endsWith('/api/captchaImage'))
-  await dialog.getByRole('button', { name: '保存' }).click()
-  await toast(page, '连接参数保存成功！').waitFor()
-  assert.equal(await page.evaluate(() => localStorage.getItem('baseUrl')), `http://127.0.0.1:${server.port}/api`)
   const { uuid } = await (await captcha).json()
+  await page.locator('.login-code-img').waitFor()
   assert.match(await page.locator('.login-code-img').getAttribute('src'), /^data:image\/gif;base64,./)
+  assert.equal(await page.evaluate(() => localStorage.getItem('baseUrl')), `${server.origin}/api`)
+  // Neither the red toast nor the connection dialog, and nothing else asked of the user.
+  assert.equal(await page.locator('.el-message').count(), 0)
+  assert.equal(await page.locator('.el-dialog', { hasText: '连接参数设置' }).isVisible(), false)
+  assert.equal(await page.getByRole('button', { name: '连接参数' }).count(), 0)
+  assert.equal(await page.getByRole('button', { name: '登 录' }).isDisabled(), false)
 
   await page.getByPlaceholder('密码').fill(server.adminPassword)
   assert.equal(await page.getByPlaceholder('密码').inputValue(), '●'.repeat(server.adminPassword.length))
@@ -98,6 +92,39 @@ test('first visit: connection dialog, captcha sign-in, landing on /index', { tim
   await page.locator('.index-wrapper, .index-background').first().waitFor()
   await shot(page, 'home')
   admin = { context, page }
+})
+
+test('first visit whose server does not answer: the toast and the connection dialog with the page\'s own address; a test and a save connect', { timeout: 90000 }, async (t) => {
+  if (!skipUnlessReady(t)) return
+  const context = await newContext()
+  const page = await context.newPage()
+  page.setDefaultTimeout(15000)
+  // The first ask gets a refusal, as from something that is not this server.
+  let refused = 0
+  await page.route('**/api/captchaImage', (route) => {
+    if (refused++ === 0) return route.fulfill({ status: 200, contentType: 'application/json', body: '{"code":500,"msg":"不在这里"}' })
+    return route.continue()
+  })
+  await page.goto(server.origin + '/login')
+  await toast(page, '与服务器端没有连接成功，请先设置连接参数！').waitFor()
+  const dialog = page.locator('.el-dialog', { hasText: '连接参数设置' })
+  await dialog.waitFor()
+  assert.equal(await dialog.locator('input').inputValue(), `127.0.0.1:${server.port}`)
+  assert.equal(await page.evaluate(() => localStorage.getItem('baseUrl')), null)
+  assert.equal(await page.getByRole('button', { name: '登 录' }).isDisabled(), true)
+  assert.equal(await page.getByRole('button', { name: '连接参数' }).isVisible(), true)
+
+  await dialog.locator('input').fill(`localhost:${server.port}`)
+  assert.equal(await dialog.getByRole('button', { name: '保存' }).isDisabled(), true)
+  await dialog.getByRole('button', { name: '测试连接' }).click()
+  await toast(page, '测试连接成功，请保存连接参数！').waitFor()
+  const captcha = page.waitForResponse((r) => r.url().endsWith('/api/captchaImage'))
+  await dialog.getByRole('button', { name: '保存' }).click()
+  await toast(page, '连接参数保存成功！').waitFor()
+  assert.equal(await page.evaluate(() => localStorage.getItem('baseUrl')), `http://127.0.0.1:${server.port}/api`)
+  await captcha
+  assert.match(await page.locator('.login-code-img').getAttribute('src'), /^data:image\/gif;base64,./)
+  await context.close()
 })
 
 test('the side menu is built from the seed menu rows', { timeout: 60000 }, async (t) => {

@@ -8,7 +8,7 @@ import { chromium } from 'playwright-core'
 import {
   TestServer, missingPrerequisite, q, checkPageErrors, aborted, shot, toast, signIn, openFromSidebar,
   launchChromium, artifactsDir, menuChain, readWorkbook, routeOf, readyGuard, signedIn, shutDown,
-  addRoleUser
+  addRoleUser, newContext, rememberServer
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -214,6 +214,29 @@ test('an operation log one row over its limit warns once per sign-in', { timeout
   }
 })
 
+test('a clerk without the operation log\'s list right gets no log warning and asks for no latest operations', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const count = Number(one('SELECT COUNT(*) FROM sys_oper_log;'))
+  server.sql(`UPDATE baseset SET is_reminder_loginfo = 0, is_reminder_operinfo = 1, oper_number = ${count - 1} WHERE id = 1;`)
+  const asked = []
+  const context = await newContext(browser)
+  await rememberServer(context, server)
+  const page = await context.newPage()
+  page.setDefaultTimeout(15000)
+  page.on('request', (r) => { if (new URL(r.url()).pathname.includes('/operlog/')) asked.push(r.url()) })
+  try {
+    await signIn(server, page, 'dclerk', 'Passw0rd-1')
+    await dashboardLoaded(page)
+    await page.waitForTimeout(1500)
+    assert.equal(await warning(page).count(), 0)
+    assert.equal(await page.locator('.el-message-box', { hasText: '当前操作日志超过' }).count(), 0)
+    assert.deepEqual(asked, [])
+  } finally {
+    server.sql('UPDATE baseset SET is_reminder_loginfo = 1, oper_number = 50 WHERE id = 1;')
+    await context.close()
+  }
+})
+
 test('a clerk without the operation log sees the dashboard without a toast', { timeout: 60000 }, async (t) => {
   if (!ready(t)) return
   const { context, page } = await signedIn(browser, server, 'dclerk', 'Passw0rd-1')
@@ -233,6 +256,72 @@ test('a clerk without the operation log sees the dashboard without a toast', { t
     await page.locator('.shortcut', { hasText: '基础档案' }).click()
     await page.waitForURL((u) => u.pathname === routeOf(server, 'files/baseinfo/index'))
   } finally {
+    await context.close()
+  }
+})
+
+// The corners of every text of `scope`'s charts on the screen, its rotation included.
+function chartTexts(root) {
+  return [...root.querySelectorAll('svg text')].map((el) => {
+    const box = el.getBBox()
+    const m = el.getScreenCTM()
+    const at = (x, y) => ({ x: m.a * x + m.c * y + m.e, y: m.b * x + m.d * y + m.f })
+    return {
+      text: el.textContent,
+      corners: [at(box.x, box.y), at(box.x + box.width, box.y), at(box.x + box.width, box.y + box.height), at(box.x, box.y + box.height)]
+    }
+  })
+}
+
+// Two convex quadrilaterals overlap unless one of their edge normals separates them.
+function overlap(a, b) {
+  for (const quad of [a, b]) {
+    for (let i = 0; i < 4; i++) {
+      const p = quad[i]
+      const q2 = quad[(i + 1) % 4]
+      const n = { x: q2.y - p.y, y: p.x - q2.x }
+      const span = (pts) => pts.map((v) => v.x * n.x + v.y * n.y)
+      const sa = span(a)
+      const sb = span(b)
+      if (Math.max(...sa) <= Math.min(...sb) + 0.5 || Math.max(...sb) <= Math.min(...sa) + 0.5) return false
+    }
+  }
+  return true
+}
+
+test('the dashboard charts are drawn as SVG with whole labels and axis names that do not overlap', { timeout: 60000 }, async (t) => {
+  if (!ready(t)) return
+  const DEPARTMENTS = ['财务部', '人力资源部', '技术中心', '综合办公室', '市场营销部']
+  server.sql(`INSERT INTO department_set (dept_id, parent_id, ancestors, dept_name, order_num) VALUES ${DEPARTMENTS
+    .map((d, i) => `(${310 + i}, 100, '0,100', ${q(d)}, ${i + 2})`)
+    .join(', ')};`)
+  server.sql(`INSERT INTO baseinfo (bid, name, sex, department, educational, create_time, sflz) VALUES ${DEPARTMENTS
+    .map((d, i) => `(${q(`87${i}0`)}, ${q(`图表人${i}`)}, ${q(i % 2 ? '女' : '男')}, ${q(d)}, ${q(['硕士研究生', '大学本科', '高中', '大学专科', '博士研究生'][i])}, ${q(TODAY)}, 0)`)
+    .join(', ')};`)
+  const { context, page } = await signedIn(browser, server, 'admin', server.adminPassword)
+  try {
+    await dashboardLoaded(page)
+    const panels = page.locator('.chart-panel')
+    assert.equal(await panels.count(), 3)
+    const bar = panels.nth(2)
+    for (const d of DEPARTMENTS) await bar.locator('svg text', { hasText: d }).first().waitFor()
+    await page.waitForTimeout(800) // the labels' own animation
+    await shot(page, 'dashboard-charts')
+    for (let i = 0; i < 3; i++) {
+      const texts = await panels.nth(i).evaluate(chartTexts)
+      assert.ok(texts.length > 0, `chart ${i} has its texts in the page`)
+      for (const { text } of texts) assert.doesNotMatch(text, /(\.\.\.|…)$/, `chart ${i}: "${text}"`)
+    }
+    const names = (await bar.evaluate(chartTexts)).filter((x) => DEPARTMENTS.includes(x.text) || x.text === '综合部')
+    assert.ok(names.length >= DEPARTMENTS.length, names.map((x) => x.text).join(','))
+    for (let i = 0; i < names.length; i++) {
+      for (let j = i + 1; j < names.length; j++) {
+        assert.equal(overlap(names[i].corners, names[j].corners), false, `"${names[i].text}" and "${names[j].text}" overlap`)
+      }
+    }
+  } finally {
+    server.sql(`DELETE FROM baseinfo WHERE bid LIKE '87_0';`)
+    server.sql('DELETE FROM department_set WHERE dept_id BETWEEN 310 AND 314;')
     await context.close()
   }
 })

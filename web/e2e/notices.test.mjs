@@ -161,3 +161,34 @@ test('forcing out the own session signs this browser out and loads the login pag
   await page.getByRole('button', { name: '登 录' }).waitFor()
   await shot(page, 'notices-own-session')
 })
+
+test('a clerk whose role holds only the personnel menus opens a notice to all from the bell, reads it, and the count goes down', { timeout: 90000 }, async (t) => {
+  if (!ready(t)) return
+  // Last in the file: its notice and its session would change what the tests above count.
+  const FILER = { id: 990510, name: 'pclerk', password: 'Passw0rd-p1' }
+  addRoleUser(server, { ...FILER, nick: '人事员', role: '人事员', sort: 8, menus: menuChain(server, 'files/baseinfo/index') })
+  assert.equal(one(`SELECT COUNT(*) FROM sys_role_menu WHERE role_id = ${FILER.id} AND menu_id = 104;`), '0')
+  const title = '致全体用户'
+  server.sql(`INSERT INTO sys_annountcement (title, msg_content, sender, priority, msg_category, msg_type, send_status, send_time, create_time)
+    VALUES (${q(title)}, '全体请查收', 'admin', 'L', '1', 'ALL', '1', NOW(), NOW());`)
+  server.sql(`INSERT INTO sys_annountcement_send (annt_id, user_id, read_flag, create_time)
+    SELECT id, ${FILER.id}, '0', NOW() FROM sys_annountcement WHERE title = ${q(title)};`)
+  const { context, page } = await signedIn(browser, server, FILER.name, FILER.password)
+  try {
+    await badge(page).filter({ hasText: /^1$/ }).waitFor()
+    // the menu entry stays where the role has it: not in this clerk's side menu
+    assert.equal(await page.locator('.sidebar-container').getByText('我的消息', { exact: true }).count(), 0)
+    await page.locator('.notice-bell').click()
+    await page.waitForURL((u) => u.pathname === '/system/myannountcement')
+    await rowOf(page, '.myannountcement-page', title).getByRole('button', { name: '查看' }).click()
+    const reading = page.locator('.inbox-reading .notice-body')
+    await reading.waitFor()
+    assert.equal(await reading.innerText(), '全体请查收')
+    await badge(page).waitFor({ state: 'hidden' })
+    assert.equal(one(`SELECT read_flag FROM sys_annountcement_send WHERE user_id = ${FILER.id};`), '1')
+    assert.equal(await page.locator('.el-message', { hasText: /401|404|没有权限/ }).count(), 0)
+    await shot(page, 'notices-filer-read')
+  } finally {
+    await context.close()
+  }
+})

@@ -8,7 +8,7 @@ import { chromium } from 'playwright-core'
 import {
   TestServer, missingPrerequisite, ensureMenus, routeOf, q, newContext, expectPageErrors,
   checkPageErrors, shot, toast, openFromSidebar, launchChromium, rememberServer, readyGuard,
-  signedIn, shutDown
+  signedIn, shutDown, signIn
 } from './support.mjs'
 
 const prerequisite = missingPrerequisite()
@@ -46,7 +46,7 @@ after(() => shutDown(browser, server))
 
 afterEach(checkPageErrors)
 
-test('a cold load of /login: the main script comes uncompressed and within its size, the form shows', { timeout: 60000 }, async (t) => {
+test('a cold load of /login: the main script comes as its gzip twin, cached, within its size, the form shows', { timeout: 60000 }, async (t) => {
   if (!ready(t)) return
   const context = await connectedContext()
   // When the form with its captcha picture first shows, from the start of the page's load.
@@ -69,9 +69,16 @@ test('a cold load of /login: the main script comes uncompressed and within its s
     await page.locator('.login-code-img').waitFor()
     assert.equal(scripts.length, 1, 'one main script')
     const [main] = scripts
-    assert.equal((await main.allHeaders())['content-encoding'], undefined)
-    // The same script asked for with what Chromium sends on its own.
-    const direct = await fetch(main.url(), { headers: { 'Accept-Encoding': 'gzip, deflate, br, zstd' } })
+    // The build's gzip twin, cached for a year; the start page is revalidated.
+    const headers = await main.allHeaders()
+    assert.equal(headers['content-encoding'], 'gzip')
+    assert.equal(headers.vary, 'Accept-Encoding')
+    assert.equal(headers['cache-control'], 'public, max-age=31536000, immutable')
+    const start = await page.request.get(server.origin + '/login')
+    assert.equal(start.headers()['cache-control'], 'no-cache')
+    assert.match(start.headers().etag, /^"[0-9a-f]{16}"$/)
+    // The same script asked for without gzip comes as it is.
+    const direct = await fetch(main.url(), { headers: { 'Accept-Encoding': 'br' } })
     assert.equal(direct.headers.get('content-encoding'), null)
     const size = (await main.body()).length
     assert.ok(size <= MAIN_SCRIPT_LIMIT, `main script ${size} bytes`)
@@ -274,3 +281,78 @@ test('after a wrong captcha the picture is new and the field empty, without the 
     await context.close()
   }
 })
+
+// The toolbar entries that open a dialog on each page; an entry a page does not have is
+// passed over, but every page opens at least two.
+const DIALOG_PAGES = [
+  ['files/baseinfo/index', ['新增', '高级搜索', '列设置', '导入', { menu: '记录', items: ['调动记录', '离职记录', '离职人员历史'] }]],
+  ['files/labor/index', ['新增', '高级查询', '高级搜索', '列设置', '导入']],
+  ['files/certificate/index', ['新增', '高级查询', '高级搜索', '列设置', '导入']]
+]
+
+// What of each shown dialog lies outside the window or beyond 95 % of its width and 90 % of
+// its height.
+function dialogsOutside() {
+  const W = window.innerWidth
+  const H = window.innerHeight
+  return [...document.querySelectorAll('.el-dialog')]
+    .filter((d) => d.offsetParent !== null)
+    .map((d) => {
+      const r = d.getBoundingClientRect()
+      const title = (d.querySelector('.el-dialog__title') || {}).textContent || '?'
+      const faults = []
+      if (r.left < 0 || r.top < 0 || r.right > W + 0.5 || r.bottom > H + 0.5) faults.push(`at ${r.left},${r.top}-${r.right},${r.bottom}`)
+      if (r.width > 0.95 * W + 0.5) faults.push(`${r.width} wide`)
+      if (r.height > 0.9 * H + 0.5) faults.push(`${r.height} tall`)
+      return faults.length ? `${title}: ${faults.join(', ')} in ${W}x${H}` : ''
+    })
+    .filter(Boolean)
+}
+
+for (const viewport of [{ width: 1024, height: 768 }, { width: 1440, height: 900 }]) {
+  test(`at ${viewport.width}x${viewport.height} the side menu folds below 1200 px and every dialog of the personnel, contract and certificate pages lies inside the window`, { timeout: 180000 }, async (t) => {
+    if (!ready(t)) return
+    const context = await connectedContext({ viewport })
+    const page = await context.newPage()
+    page.setDefaultTimeout(15000)
+    try {
+      await signIn(server, page, 'admin', server.adminPassword)
+      await page.locator('.navbar').waitFor()
+      const narrow = viewport.width < 1200
+      await page.locator(narrow ? '.app-wrapper.hideSidebar' : '.app-wrapper.openSidebar').waitFor()
+      if (narrow) {
+        // the toggle still opens it
+        await page.locator('.hamburger-container').click()
+        await page.locator('.app-wrapper.openSidebar').waitFor()
+        await page.locator('.hamburger-container').click()
+        await page.locator('.app-wrapper.hideSidebar').waitFor()
+      }
+      for (const [component, openers] of DIALOG_PAGES) {
+        await page.goto(server.origin + routeOf(server, component))
+        await page.locator('.app-main .el-table').first().waitFor()
+        let opened = 0
+        for (const opener of openers) {
+          const name = typeof opener === 'string' ? opener : opener.menu
+          const button = page.locator('.app-main').getByRole('button', { name, exact: true }).first()
+          if (!(await button.count()) || !(await button.isVisible()) || (await button.isDisabled())) continue
+          for (const item of typeof opener === 'string' ? [null] : opener.items) {
+            await button.click()
+            if (item) await page.locator('.el-dropdown-menu__item:visible', { hasText: item }).first().click()
+            const dialog = page.locator('.el-dialog:visible').last()
+            await dialog.waitFor()
+            await page.waitForTimeout(400) // its opening animation and its rows
+            const faults = await page.evaluate(dialogsOutside)
+            if (faults.length) await shot(page, `dialog-outside-${viewport.width}-${opened}`)
+            assert.deepEqual(faults, [], `${component} ${name}${item ? ' / ' + item : ''}`)
+            opened++
+            await dialog.locator('.el-dialog__headerbtn').first().click()
+            await dialog.waitFor({ state: 'hidden' })
+          }
+        }
+        assert.ok(opened >= 2, `${component}: ${opened} dialog(s) opened`)
+      }
+    } finally {
+      await context.close()
+    }
+  })
+}

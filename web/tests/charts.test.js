@@ -1,5 +1,5 @@
 import { describe, it, expect, vi } from 'vitest'
-import { chartOption, EMPTY_SLICE, BARS_UPRIGHT, BAR_LABEL_ROTATE } from '@/components/ChartPanel/options'
+import { chartOption, EMPTY_SLICE, BARS_UPRIGHT, BAR_LABEL_ROTATE, barLabelRotation, labelWidth } from '@/components/ChartPanel/options'
 import { statChoices } from '@/views/chart/choices'
 import { sideBySide, savePicture } from '@/views/chart/snapshot'
 
@@ -127,5 +127,33 @@ describe('chart snapshot', () => {
     vi.runAllTimers()
     expect(plain.URL.revokeObjectURL).toHaveBeenCalledWith('blob:http://pc1/1')
     vi.useRealTimers()
+  })
+})
+
+describe('chart labels with room for their whole text', () => {
+  const DEPARTMENTS = ['财务部', '人力资源部', '技术中心', '综合办公室', '市场营销部']
+  it.each([
+    ['short names in a wide panel stand upright', ['男', '女'], 400, 0],
+    ['long names in a narrow panel are turned', DEPARTMENTS, 330, BAR_LABEL_ROTATE],
+    ['long names in a wide panel stand upright', DEPARTMENTS, 1200, 0],
+    ['no room even for a line: upright text turned steep', DEPARTMENTS, 180, 90],
+    ['more than six bars are turned whatever the width', Array.from({ length: 7 }, (_, i) => 'D' + i), 2000, BAR_LABEL_ROTATE],
+    ['an unknown width keeps the count rule', DEPARTMENTS, 0, 0]
+  ])('%s', (_, names, width, rotate) => {
+    expect(barLabelRotation(names, width)).toBe(rotate)
+    const o = chartOption('bar', { rows: names.map((name) => ({ name, count: 1 })), width })
+    expect(o.xAxis.axisLabel.rotate).toBe(rotate)
+  })
+  it('measures CJK text at full size and other text at about half', () => {
+    expect(labelWidth('技术中心')).toBe(48)
+    expect(labelWidth('ab')).toBe(14)
+  })
+  it.each(['ring', 'rose'])('%s labels wrap instead of being cut, and a compact pie leaves them room', (kind) => {
+    const rows = [{ name: '硕士研究生及以上', count: 3 }, { name: '高中', count: 1 }]
+    const big = chartOption(kind, { rows })
+    const small = chartOption(kind, { rows, compact: true })
+    expect(big.series[0].label.overflow).toBe('break')
+    expect(small.series[0].label.overflow).toBe('break')
+    expect(parseInt(small.series[0].radius[1])).toBeLessThan(parseInt(big.series[0].radius[1]))
   })
 })

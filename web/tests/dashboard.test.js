@@ -206,6 +206,15 @@ describe('routes, latest operations and log warnings', () => {
   ])('log warnings: %s', (_, more, messages) => {
     expect(logWarnings({ ...settings, ...more }).map((w) => w.message)).toEqual(messages)
   })
+
+  it('warns of the operation log only a holder of its list right', () => {
+    const both = { ...settings, logininforCount: 101, operlogCount: 51 }
+    const asked = []
+    const holds = (granted) => (perms) => (asked.push(...perms), perms.every((p) => granted.includes(p)))
+    expect(logWarnings(both, holds(['system:operlog:list'])).map((w) => w.route)).toEqual(['logininfor', 'operlog'])
+    expect(logWarnings(both, holds(['system:operlog:export', 'files:baseinfo:list'])).map((w) => w.route)).toEqual(['logininfor'])
+    expect(asked).toContain('system:operlog:list')
+  })
 })
 
 describe('the greeting', () => {

@@ -36,12 +36,13 @@ import {
 } from '@/views/database/dataclear/clearRules'
 
 describe('automatic backup schedule', () => {
-  it('offers every five minutes from 00:00 up to and including 24:00', () => {
+  it('offers every five minutes from 00:00 to 23:55, the times the server takes', () => {
     const times = backupTimes()
-    expect(times).toHaveLength(289)
+    expect(times).toHaveLength(288)
     expect(times.slice(0, 3)).toEqual(['00:00', '00:05', '00:10'])
-    expect(times.slice(-3)).toEqual(['23:50', '23:55', '24:00'])
-    expect(new Set(times).size).toBe(289)
+    expect(times.slice(-3)).toEqual(['23:45', '23:50', '23:55'])
+    expect(times).not.toContain('24:00')
+    expect(new Set(times).size).toBe(288)
     expect(times.every((t) => /^\d\d:[0-5][05]$/.test(t))).toBe(true)
   })
 

@@ -8,6 +8,8 @@ import { topEntries, entryOf, sideDirectory, sideRoutes, topChoice } from '@/lay
 import useTagsViewStore from '@/store/modules/tagsView'
 import usePermissionStore from '@/store/modules/permission'
 import AppMain from '@/layout/components/AppMain.vue'
+import Cookies from 'js-cookie'
+import useAppStore from '@/store/modules/app'
 
 // The top-menu copy of a route tree as the server sends it: directories with pages, a
 // directory with a ParentView level, a top-level page (wrapped in "/"), a top-level inner link,
@@ -209,5 +211,32 @@ describe('pages of open tabs stay alive', () => {
     await go('/baseset/trade')
     expect(value('trade')).toBe('')
     expect(tags.cachedViews).toEqual(['Nation'])
+  })
+})
+
+describe('the side menu folds by itself in a narrow window', () => {
+  beforeEach(() => {
+    setActivePinia(createPinia())
+    Cookies.remove('sidebarStatus')
+  })
+  it('folds below 1200 px, keeps the toggle, and gives back the stored choice when wide again', () => {
+    const app = useAppStore()
+    app.fitToWidth(1440)
+    expect(app.sidebar.opened).toBe(true)
+    app.fitToWidth(1199)
+    expect(app.sidebar.opened).toBe(false)
+    app.toggleSideBar()
+    expect(app.sidebar.opened).toBe(true)
+    app.fitToWidth(1024) // still narrow: the toggle's choice stands
+    expect(app.sidebar.opened).toBe(true)
+    app.toggleSideBar()
+    app.fitToWidth(1200)
+    expect(app.sidebar.opened).toBe(false) // the stored choice, the toggle's last
+    Cookies.set('sidebarStatus', 1)
+    app.fitToWidth(800)
+    expect(app.sidebar.opened).toBe(false)
+    expect(Cookies.get('sidebarStatus')).toBe('1') // folding stores nothing
+    app.fitToWidth(1600)
+    expect(app.sidebar.opened).toBe(true)
   })
 })

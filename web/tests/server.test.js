@@ -5,7 +5,8 @@ import {
   baseUrlToStore,
   addressFromBaseUrl,
   resolveRequestUrl,
-  hasUsableBaseUrl
+  hasUsableBaseUrl,
+  connectToPageOrigin
 } from '@/utils/server'
 
 const page8080 = { hostname: 'pc1', port: '8080' }
@@ -59,5 +60,34 @@ describe('connection dialog address rules', () => {
     expect(hasUsableBaseUrl('https://a/api')).toBe(true)
     expect(hasUsableBaseUrl('a/api')).toBe(false)
     expect(hasUsableBaseUrl(null)).toBe(false)
+  })
+})
+
+describe('a first visit connects to the server that served the page', () => {
+  const run = async (origin, ask) => {
+    const stored = []
+    const asked = []
+    const reply = await connectToPageOrigin(origin, {
+      ask: async (url) => (asked.push(url), ask(url)),
+      store: (v) => stored.push(v)
+    })
+    return { reply, stored, asked }
+  }
+  it.each([
+    ['answers the test', 'http://10.1.2.3:8080', async () => ({ code: 200, msg: '成功', uuid: 'u' }), true],
+    ['answers something else', 'http://10.1.2.3:8080', async () => ({ code: 500, msg: '失败' }), false],
+    ['answers nothing', 'http://10.1.2.3:8080', async () => { throw new Error('Network Error') }, false],
+    ['empty body', 'http://10.1.2.3:8080', async () => '', false]
+  ])('the origin %s', async (_, origin, ask, ok) => {
+    const { reply, stored, asked } = await run(origin, ask)
+    expect(asked).toEqual(['http://10.1.2.3:8080/api/captchaImage'])
+    expect(stored).toEqual(ok ? ['http://10.1.2.3:8080/api'] : [])
+    expect(reply === null).toBe(!ok)
+    if (ok) expect(reply.uuid).toBe('u')
+  })
+  it('asks nothing for a page without an http origin', async () => {
+    const { reply, asked } = await run('file://', async () => ({ msg: '成功' }))
+    expect(reply).toBeNull()
+    expect(asked).toEqual([])
   })
 })

@@ -22,7 +22,12 @@ using service::system::RoleService;
 using service::system::UserService;
 
 void AuthController::CaptchaImage(web::Context& c) {
-  auto [id, img] = captcha::NewCaptcha().Generate();
+  bool unavailable = false;
+  auto [id, img] = captcha::NewCaptcha().Generate(&unavailable);
+  if (unavailable) {
+    response::NewError().SetMsg(captcha::kUnavailable).Json(c);
+    return;
+  }
   const std::string prefix = captcha::kDataUrlPrefix;
   if (auto pos = img.find(prefix); pos != std::string::npos) img.erase(pos, prefix.size());
   response::NewSuccess()

@@ -92,6 +92,17 @@ inline std::string PersonJoin(std::string_view table, std::string_view alias = "
          ".id)))";
 }
 
+// The person join of the resignation history: a row names the resigned master record of its
+// number (the highest id among them), so that a number reused by a later active person still
+// names the one who resigned; only when no record of the number is resigned does it fall back to
+// the one-record join's choice (active first, then the highest id).
+inline std::string ResignedPersonJoin(std::string_view table, std::string_view alias = "bi") {
+  std::string a(alias), t(table);
+  return "LEFT JOIN baseinfo " + a + " ON " + a + ".bid = " + t + ".bid AND NOT EXISTS (SELECT 1 FROM baseinfo pj " +
+         "WHERE pj.bid = " + a + ".bid AND ((pj.sflz = 1 AND " + a + ".sflz <> 1) OR ((pj.sflz = 1) = (" + a +
+         ".sflz = 1) AND (pj.sflz < " + a + ".sflz OR (pj.sflz = " + a + ".sflz AND pj.id > " + a + ".id)))))";
+}
+
 // List: empty or "all" give one page of the filtered records with their full count; ids give
 // exactly those filtered records, unpaged, counted; a text without ids gives every filtered
 // record, unpaged, counted. Export: empty gives the current page, "all" (or no ids) every

@@ -82,6 +82,7 @@ std::string UserTokenResponse::MarshalBinary() const {
   j["os"] = Os;
   j["browser"] = Browser;
   j["expireTime"] = nlohmann::ordered_json::parse(ExpireTime.MarshalJSON());
+  j["loginTime"] = nlohmann::ordered_json::parse(LoginTime.MarshalJSON());
   return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
@@ -123,7 +124,8 @@ Result<std::string> GenerateToken(const SysUserClaim& claims,
   auto signedToken = SignHS256(claims, config::Data.token.secret, &err);
   if (!signedToken) return Fail<std::string>(err);
   std::int64_t ttl = SessionSeconds();
-  UserTokenResponse record(user, datetime::Datetime(datetime::TimePoint::Now().AddSeconds(ttl)));
+  datetime::TimePoint now = datetime::TimePoint::Now();
+  UserTokenResponse record(user, datetime::Datetime(now.AddSeconds(ttl)), datetime::Datetime(now));
   try {
     dal::Redis().Set(rediskey::UserTokenKey + claims.Uuid, record.MarshalBinary(), ttl);
   } catch (const std::exception& e) {
@@ -177,7 +179,8 @@ void RefreshToken(web::Context& c, const dto::system::UserTokenResponse& user) {
   auto key = getUserTokenKey(c);
   if (!key) return;
   std::int64_t ttl = SessionSeconds();
-  UserTokenResponse record(user, datetime::Datetime(datetime::TimePoint::Now().AddSeconds(ttl)));
+  datetime::TimePoint now = datetime::TimePoint::Now();
+  UserTokenResponse record(user, datetime::Datetime(now.AddSeconds(ttl)), datetime::Datetime(now));
   try {
     if (dal::Redis().SetIfExists(*key.value, record.MarshalBinary(), ttl)) {
       RememberSession(c, record);

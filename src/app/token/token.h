@@ -24,16 +24,20 @@ inline constexpr std::int64_t kRenewWithinSeconds = 20 * 60;
 // JSON never carries the password.
 struct UserTokenResponse : dto::system::UserTokenResponse {
   datetime::Datetime ExpireTime;
+  // When the session began (the sign-in); a renewal moves the expiry only.
+  datetime::Datetime LoginTime;
 
   UserTokenResponse() = default;
-  UserTokenResponse(const dto::system::UserTokenResponse& user, datetime::Datetime expire)
-      : dto::system::UserTokenResponse(user), ExpireTime(expire) {
+  UserTokenResponse(const dto::system::UserTokenResponse& user, datetime::Datetime expire,
+                    datetime::Datetime login = {})
+      : dto::system::UserTokenResponse(user), ExpireTime(expire), LoginTime(login) {
     Password.clear();
   }
 
   static constexpr auto kFields =
       std::tuple_cat(dto::system::UserTokenResponse::kFields,
-                     std::make_tuple(dal::Field{&UserTokenResponse::ExpireTime, "", "expireTime"}));
+                     std::make_tuple(dal::Field{&UserTokenResponse::ExpireTime, "", "expireTime"},
+                                     dal::Field{&UserTokenResponse::LoginTime, "", "loginTime"}));
 
   // The JSON text stored in Redis.
   std::string MarshalBinary() const;

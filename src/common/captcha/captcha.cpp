@@ -97,18 +97,25 @@ std::optional<std::string> DrawDigits(const std::string& digits, const DigitSett
   return out;
 }
 
-std::pair<std::string, std::string> Captcha::Generate() {
+std::pair<std::string, std::string> Captcha::Generate(bool* unavailable) {
+  if (unavailable) *unavailable = false;
   auto id = RandomId();
   auto answer = RandomDigits(settings_.length);
   if (!id || !answer) return {};
   auto png = DrawDigits(*answer, settings_);
   if (!png) return {};
-  if (!store_->Set(*id, *answer).empty()) return {};
+  if (!store_->Set(*id, *answer).empty()) {
+    if (unavailable) *unavailable = true;
+    return {};
+  }
   return {*id, std::string(kDataUrlPrefix) + base64::Encode(*png)};
 }
 
-bool Captcha::Verify(const std::string& id, const std::string& code, bool clear) {
-  std::string stored = store_->Get(id, clear);
+bool Captcha::Verify(const std::string& id, const std::string& code, bool clear,
+                     bool* unavailable) {
+  bool down = false;
+  std::string stored = store_->Read(id, clear, down);
+  if (unavailable) *unavailable = down;
   if (stored.empty()) return false;
   return utils::TrimAsciiSpace(stored) == utils::TrimAsciiSpace(code);
 }

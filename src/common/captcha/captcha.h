@@ -18,6 +18,12 @@ class Store {
   // The stored answer, empty when there is none or the store fails. With clear the answer is
   // consumed by this read.
   virtual std::string Get(const std::string& id, bool clear) = 0;
+  // The same read, telling a store that cannot be reached (`unavailable` true) from a missing
+  // answer. A store without that distinction reports every read as reachable.
+  virtual std::string Read(const std::string& id, bool clear, bool& unavailable) {
+    unavailable = false;
+    return Get(id, clear);
+  }
   // Whether Get(id, clear) gives exactly the answer, byte for byte.
   virtual bool Verify(const std::string& id, const std::string& answer, bool clear) {
     std::string stored = Get(id, clear);
@@ -35,6 +41,8 @@ struct DigitSettings {
 
 inline constexpr std::size_t kIdLength = 20;
 inline constexpr const char* kDataUrlPrefix = "data:image/png;base64,";
+// The answer of the picture and of the sign-in while the answer store cannot be reached.
+inline constexpr const char* kUnavailable = "验证码服务暂不可用，请稍后重试";
 
 // A random id of 20 letters and digits; nullopt when the random source fails.
 std::optional<std::string> RandomId();
@@ -49,12 +57,14 @@ class Captcha {
       : store_(std::move(store)), settings_(settings) {}
 
   // A new captcha: (id, "data:image/png;base64,..."), its answer kept in the store. Any failure
-  // gives two empty texts.
-  std::pair<std::string, std::string> Generate();
+  // gives two empty texts; `unavailable` (when given) is set when the store refused the answer.
+  std::pair<std::string, std::string> Generate(bool* unavailable = nullptr);
 
   // The login's check: the stored answer is read (and consumed with clear) and must be
   // non-empty and equal the code once both are trimmed of surrounding white space.
-  bool Verify(const std::string& id, const std::string& code, bool clear);
+  // `unavailable` (when given) is set when the store could not be reached.
+  bool Verify(const std::string& id, const std::string& code, bool clear,
+              bool* unavailable = nullptr);
 
  private:
   std::shared_ptr<Store> store_;

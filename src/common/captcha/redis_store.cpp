@@ -17,12 +17,19 @@ std::string RedisStore::Set(const std::string& id, const std::string& answer) {
 }
 
 std::string RedisStore::Get(const std::string& id, bool clear) {
+  bool unavailable = false;
+  return Read(id, clear, unavailable);
+}
+
+std::string RedisStore::Read(const std::string& id, bool clear, bool& unavailable) {
+  unavailable = false;
   try {
     auto& redis = dal::Redis();
     auto v = clear ? redis.GetDel(rediskey::CaptchaCodeKey + id)
                    : redis.Get(rediskey::CaptchaCodeKey + id);
     return v.value_or("");
   } catch (const std::exception&) {
+    unavailable = true;
     return "";
   }
 }

@@ -15,6 +15,8 @@ class RedisStore : public Store {
   // With clear the answer is read and deleted in one command, so two attempts can never both
   // read it. Every Redis error reads as no answer.
   std::string Get(const std::string& id, bool clear) override;
+  // A Redis that cannot be reached sets `unavailable`; a missing answer does not.
+  std::string Read(const std::string& id, bool clear, bool& unavailable) override;
 };
 
 // The sign-in's generator: four digits on 120x50 pixels, answers in Redis.

@@ -1,8 +1,10 @@
 #include "framework/dal/bootstrap.h"
 
 #include <hiredis/hiredis.h>
+#include <mysql.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -181,6 +183,28 @@ bool ProbeRedis(const RedisConfig& cfg) {
     if (!ok(r, false)) return false;
   }
   return ok(static_cast<redisReply*>(redisCommand(c, "PING")), true);
+}
+
+bool PingMysql(const ConnOptions& conn, std::chrono::milliseconds limit) {
+  MYSQL* m = mysql_init(nullptr);
+  if (!m) return false;
+  unsigned seconds = static_cast<unsigned>(std::max<long long>(1, (limit.count() + 999) / 1000));
+  unsigned tcp = MYSQL_PROTOCOL_TCP;
+  mysql_options(m, MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
+  mysql_options(m, MYSQL_OPT_READ_TIMEOUT, &seconds);
+  mysql_options(m, MYSQL_OPT_PROTOCOL, &tcp);
+  bool answered;
+  if (mysql_real_connect(m, conn.host.c_str(), conn.user.c_str(), conn.password.c_str(), nullptr,
+                         static_cast<unsigned>(conn.port), nullptr, 0)) {
+    answered = mysql_ping(m) == 0;
+  } else {
+    // Client-side errors (2000-2999: refused, unreachable, lost) mean no server spoke; any
+    // other error came from the server itself.
+    unsigned err = mysql_errno(m);
+    answered = err != 0 && (err < 2000 || err >= 3000);
+  }
+  mysql_close(m);
+  return answered;
 }
 
 void EnsureRedis(const RedisConfig& cfg, BootstrapEnv& env) {

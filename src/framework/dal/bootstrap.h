@@ -111,6 +111,10 @@ void StartLocalRedis(const std::string& address, const RedisConfig& cfg, Bootstr
 // sends PING.
 bool ProbeRedis(const RedisConfig& cfg);
 
+// Whether a MySQL server answers at the address: a temporary connection (at most `limit` to
+// connect) that pings it. A server that refuses the account still answers.
+bool PingMysql(const ConnOptions& conn, std::chrono::milliseconds limit);
+
 struct ClientPath {
   std::string path;
   std::string error;  // empty when found

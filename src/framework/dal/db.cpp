@@ -1,4 +1,5 @@
 #include "framework/dal/db.h"
+#include "framework/dal/failure_text.h"
 
 #include <mysql.h>
 #include <errmsg.h>
@@ -14,6 +15,33 @@
 #include "platform/console_log.h"
 
 namespace kv::dal {
+
+std::string FailureText(const DbError& e) {
+  switch (e.code) {
+    case 1146:  // no such table
+    case 1049:  // no such database
+      return "数据库操作失败：数据表不存在";
+    case 1054:  // no such column
+    case 1356:  // a view over something gone
+      return "数据库操作失败：数据表结构不符";
+    case 1040:  // too many connections
+    case 1053:  // server shutting down
+    case 1927:  // connection killed
+    case 2002:  // cannot connect (socket)
+    case 2003:  // cannot connect (TCP)
+    case 2005:  // unknown host
+    case 2006:  // server gone away
+    case 2013:  // connection lost during the query
+    case 2026:  // TLS failure
+    case 2055:  // connection lost at the reading of a result
+      return "数据库操作失败：数据库连接中断，请稍后重试";
+    case 1205:  // lock wait timeout
+    case 1213:  // deadlock
+      return "数据库操作失败：数据库繁忙，请稍后重试";
+    default:
+      return "数据库操作失败";
+  }
+}
 
 namespace {
 

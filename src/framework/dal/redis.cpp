@@ -2,13 +2,25 @@
 
 #include <hiredis/hiredis.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
+#include <cerrno>
 
 namespace kv::dal {
 
 namespace {
 std::unique_ptr<RedisClient> g_redis;
 std::atomic<std::uint64_t> g_commands{0};
+
+// False when the server closed the connection while it lay idle (a restarted or killed
+// server): a non-blocking look at the socket, no round trip.
+bool Alive(const redisContext* c) {
+  if (c->err || c->fd < 0) return false;
+  char b;
+  ssize_t n = ::recv(c->fd, &b, 1, MSG_PEEK | MSG_DONTWAIT);
+  return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR);
+}
 }  // namespace
 
 struct RedisClient::Reply {
@@ -61,10 +73,14 @@ redisContext* RedisClient::Connect() {
 redisContext* RedisClient::Acquire() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    if (!idle_.empty()) {
+    while (!idle_.empty()) {
       redisContext* c = idle_.front();
       idle_.pop_front();
-      return c;
+      if (Alive(c)) return c;
+      // Dropped by the server while idle: closed before anything is sent, so a pool whose
+      // server came back reconnects instead of failing once per stale connection.
+      redisFree(c);
+      --open_;
     }
     if (open_ < opts_.poolSize) {
       ++open_;

@@ -1,10 +1,27 @@
 #include "framework/web/app_engine.h"
 
+#include "framework/dal/failure_text.h"
+#include "framework/response/response.h"
 #include "framework/web/static_files.h"
 
 namespace kv::web {
 
 namespace {
+
+// A statement that fails while a request is answered (a missing table, a lost connection) is
+// answered as a failure, code 500 with the kind of failure in general words; the database layer
+// has logged the statement. Services let dal::DbError travel up to here rather than answer an
+// empty success; a controller that words a failure of its own catches it first.
+void AnswerDatabaseFailures(Context& c) {
+  try {
+    c.Next();
+  } catch (const dal::DbError& e) {
+    c.res.body.clear();
+    c.res.headers.erase("Content-Disposition");
+    response::NewError().SetMsg(dal::FailureText(e)).Json(c);
+    c.Abort();
+  }
+}
 
 // "upFiles/" -> "/upFiles/"
 std::string UrlPrefix(const std::string& folder) {
@@ -32,6 +49,7 @@ std::unique_ptr<Engine> BuildEngine(const config::Config& cfg,
   opts.spoolDir = SpoolFolder(cfg);
   auto engine = std::make_unique<Engine>(opts);
   for (const auto& h : crossOrigin) engine->Use(h);
+  engine->Use(AnswerDatabaseFailures);
   engine->Use(FrontendHandler);
 
   const std::string up = cfg.kvsoft.upFilesPath, pic = cfg.kvsoft.tempPicPath;

@@ -1,4 +1,5 @@
 #include "framework/web/engine.h"
+#include "framework/web/static_files.h"
 
 #include <arpa/inet.h>
 #include <execinfo.h>
@@ -500,9 +501,14 @@ Engine::Engine(EngineOptions opts)
   // text reply the client accepts compressed (brotli at its slowest setting takes seconds for
   // the main script or a long JSON list). The front end's pre-compressed ".gz" files are still
   // served, by their own names. The library decides from the request's Accept-Encoding alone,
-  // so the header is taken off the request it owns before any handler sees it.
+  // so the header is taken off the request it owns before any handler sees it; the front end
+  // reads the client's value under a name of its own to choose a ".gz" twin.
   server_->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
-    const_cast<httplib::Request&>(req).headers.erase("Accept-Encoding");
+    auto& headers = const_cast<httplib::Request&>(req).headers;
+    std::string accepted = req.get_header_value("Accept-Encoding");
+    headers.erase("Accept-Encoding");
+    headers.erase(kClientAcceptEncoding);
+    if (!accepted.empty()) headers.emplace(kClientAcceptEncoding, accepted);
     return httplib::Server::HandlerResponse::Unhandled;
   });
   notFound_.push_back([](Context& c) {

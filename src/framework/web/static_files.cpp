@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -56,16 +59,117 @@ const std::unordered_map<std::string, std::string>& TypeTable() {
   return table;
 }
 
-const std::unordered_map<std::string_view, const EmbeddedFile*>& EmbeddedIndex() {
+bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+bool EndsWith(std::string_view s, std::string_view p) {
+  return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
+}
+
+// A strong validator of a file's bytes (FNV-1a, 64 bits), quoted as HTTP wants it.
+std::string EtagOf(std::string_view bytes) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (unsigned char ch : bytes) {
+    h ^= ch;
+    h *= 1099511628211ULL;
+  }
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "\"%016llx\"", static_cast<unsigned long long>(h));
+  return buf;
+}
+
+// One embedded file as it is served: its bytes, its ".gz" twin when the build wrote one, and
+// the validators of both (the twin is another representation, so it has its own).
+struct Served {
+  std::string_view path;
+  std::string_view body;
+  std::string_view gz;  // empty: no twin
+  std::string etag, gzEtag;
+};
+
+const std::unordered_map<std::string_view, Served>& EmbeddedIndex() {
   static const auto index = [] {
-    std::unordered_map<std::string_view, const EmbeddedFile*> m;
-    for (const EmbeddedFile* f = kEmbeddedFiles; f->path; ++f) m.emplace(f->path, f);
+    std::unordered_map<std::string_view, std::string_view> files;
+    for (const EmbeddedFile* f = kEmbeddedFiles; f->path; ++f)
+      files.emplace(f->path, std::string_view(f->data, f->size));
+    std::unordered_map<std::string_view, Served> m;
+    for (const auto& [path, body] : files) {
+      Served s{path, body, {}, EtagOf(body), {}};
+      auto twin = files.find(std::string(path) + ".gz");
+      if (twin != files.end() && !EndsWith(path, ".gz")) {
+        s.gz = twin->second;
+        s.gzEtag = EtagOf(s.gz);
+      }
+      m.emplace(path, std::move(s));
+    }
     return m;
   }();
   return index;
 }
 
-bool StartsWith(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+// Calls f(item) for each comma-separated item, trimmed, empty ones skipped.
+template <typename F>
+void ForEachItem(std::string_view list, F f) {
+  while (!list.empty()) {
+    std::size_t comma = list.find(',');
+    std::string_view item = Trim(list.substr(0, comma));
+    if (!item.empty()) f(item);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+// The q value of one Accept-Encoding item ("gzip;q=0.5"); 1 without one, 0 when unreadable.
+double QualityOf(std::string_view params) {
+  double q = 1.0;
+  while (!params.empty()) {
+    std::size_t semi = params.find(';');
+    std::string_view p = Trim(params.substr(0, semi));
+    if (p.size() >= 2 && (p[0] == 'q' || p[0] == 'Q') && Trim(p.substr(1)).substr(0, 1) == "=") {
+      std::string v(Trim(Trim(p.substr(1)).substr(1)));
+      char* end = nullptr;
+      q = std::strtod(v.c_str(), &end);
+      if (v.empty() || end != v.c_str() + v.size() || !(q >= 0)) q = 0;
+    }
+    if (semi == std::string_view::npos) break;
+    params.remove_prefix(semi + 1);
+  }
+  return q;
+}
+
+void Answer(Context& c, const Served& file, std::string_view path) {
+  const bool gzip = !file.gz.empty() && AcceptsGzip(c.Header(kClientAcceptEncoding));
+  if (!file.gz.empty()) c.SetHeader("Vary", "Accept-Encoding");
+  const std::string& etag = gzip ? file.gzEtag : file.etag;
+  if (IsHashedAsset(path)) {
+    c.SetHeader("Cache-Control", "public, max-age=31536000, immutable");
+  } else {
+    c.SetHeader("Cache-Control", "no-cache");
+    c.SetHeader("ETag", etag);
+    if (EtagMatches(c.Header("If-None-Match"), etag)) {
+      c.Status(304);
+      c.Abort();
+      return;
+    }
+  }
+  std::string_view body = gzip ? file.gz : file.body;
+  if (gzip) c.SetHeader("Content-Encoding", "gzip");
+  c.Data(200, ContentTypeByExt(path), std::string(body));
+  c.Abort();
+}
 
 std::string HttpDate(std::time_t t) {
   std::tm tm{};
@@ -125,6 +229,40 @@ std::string ContentTypeByExt(std::string_view name) {
   return it != t.end() ? it->second : "application/octet-stream";
 }
 
+bool AcceptsGzip(std::string_view acceptEncoding) {
+  double gzip = -1, any = -1;
+  ForEachItem(acceptEncoding, [&](std::string_view item) {
+    std::size_t semi = item.find(';');
+    std::string_view coding = Trim(item.substr(0, semi));
+    double q = semi == std::string_view::npos ? 1.0 : QualityOf(item.substr(semi + 1));
+    if (EqualsNoCase(coding, "gzip") || EqualsNoCase(coding, "x-gzip")) gzip = std::max(gzip, q);
+    if (coding == "*") any = std::max(any, q);
+  });
+  return gzip >= 0 ? gzip > 0 : any > 0;
+}
+
+bool IsHashedAsset(std::string_view path) {
+  if (!StartsWith(path, "static/")) return false;
+  std::string_view base = path.substr(path.rfind('/') + 1);
+  if (EndsWith(base, ".gz")) base.remove_suffix(3);
+  std::size_t dot = base.rfind('.');
+  if (dot == std::string_view::npos || dot < 10) return false;
+  std::string_view hash = base.substr(dot - 8, 8);
+  if (base[dot - 9] != '-') return false;
+  return std::all_of(hash.begin(), hash.end(), [](unsigned char ch) {
+    return std::isalnum(ch) || ch == '_' || ch == '-';
+  });
+}
+
+bool EtagMatches(std::string_view ifNoneMatch, std::string_view etag) {
+  bool match = false;
+  auto opaque = [](std::string_view t) { return StartsWith(t, "W/") ? t.substr(2) : t; };
+  ForEachItem(ifNoneMatch, [&](std::string_view item) {
+    if (item == "*" || opaque(item) == opaque(etag)) match = true;
+  });
+  return match;
+}
+
 void FrontendHandler(Context& c) {
   const std::string& path = c.Path();
   if (StartsWith(path, "/api/") || StartsWith(path, "/upFiles/") || StartsWith(path, "/tempPic/"))
@@ -139,17 +277,9 @@ void FrontendHandler(Context& c) {
   }
   const auto& index = EmbeddedIndex();
   auto it = index.find(p);
-  if (it != index.end()) {
-    c.Data(200, ContentTypeByExt(p), std::string(it->second->data, it->second->size));
-    c.Abort();
-    return;
-  }
-  it = index.find("index.html");
-  if (it != index.end()) {
-    c.Data(200, "text/html; charset=utf-8", std::string(it->second->data, it->second->size));
-  } else {
-    c.Data(404, "text/plain", "404 page not found");
-  }
+  if (it == index.end()) it = index.find("index.html");
+  if (it != index.end()) return Answer(c, it->second, it->second.path);
+  c.Data(404, "text/plain", "404 page not found");
   c.Abort();
 }
 

@@ -16,7 +16,29 @@ std::string ContentTypeByExt(std::string_view name);
 
 // The engine-wide front-end handler: paths beginning "/api/", "/upFiles/" or "/tempPic/" pass
 // on; every other path is answered from the embedded files, falling back to index.html.
+// A client that accepts gzip gets the build's ".gz" twin of a file as it is stored
+// (Content-Encoding: gzip; nothing is compressed while answering), every file with a twin
+// carries "Vary: Accept-Encoding". Files whose names carry the build's content hash
+// ("static/js/index-AbC_12-x.js") are cached for a year as immutable; every other file (the
+// start page and the single-page fallback among them) is "no-cache" with an ETag of its bytes,
+// and If-None-Match with that ETag is answered 304.
 void FrontendHandler(Context& c);
+
+// The engine takes Accept-Encoding off every request before the library sees it (so that the
+// library compresses nothing) and keeps the client's value under this name for the front end.
+inline constexpr char kClientAcceptEncoding[] = "X-Kv-Client-Accept-Encoding";
+
+// Whether an Accept-Encoding value accepts gzip: "gzip" or "x-gzip" with a q above 0, or "*"
+// above 0 when gzip is not named.
+bool AcceptsGzip(std::string_view acceptEncoding);
+
+// Whether a path of the embedded files names a file of the build's content hash: below
+// "static/", its name ending in "-" and eight hash characters before the extension.
+bool IsHashedAsset(std::string_view path);
+
+// Whether an If-None-Match value matches `etag` ("*", or one of a comma-separated list,
+// weak ones compared by their opaque part).
+bool EtagMatches(std::string_view ifNoneMatch, std::string_view etag);
 
 // Answers GET/HEAD of `rel` ("/person/a.jpg") from `folder`. Traversal, backslashes, folders,
 // symbolic links leading out of the folder and the first-level subfolders in `denied` answer

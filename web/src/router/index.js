@@ -1,5 +1,6 @@
 import { createWebHistory, createRouter } from 'vue-router'
 import Layout from '@/layout/index.vue'
+import { namedView } from '@/store/modules/routeBuilder'
 
 // Routes every visitor has. `hidden` keeps a route out of the side menu; `meta.affix` makes its
 // tab permanent.
@@ -38,6 +39,22 @@ export const constantRoutes = [
         component: () => import('@/views/system/user/profile/index.vue'),
         name: 'Profile',
         meta: { title: '个人中心', icon: 'User' }
+      }
+    ]
+  },
+  // The bell opens the inbox for every signed-in user, whatever menus the role holds. Where the
+  // role has the menu entry too, its route has the same path and this one, added first, is the
+  // one matched (the same view; the menu entry is lit by the path).
+  {
+    path: '/system/myannountcement',
+    component: Layout,
+    hidden: true,
+    children: [
+      {
+        path: '',
+        component: namedView(() => import('@/views/system/myannountcement/index.vue'), 'NoticeInbox'),
+        name: 'NoticeInbox',
+        meta: { title: '我的消息', icon: 'message' }
       }
     ]
   }

@@ -95,3 +95,18 @@ export function fileUrl(path) {
   if (/^(https?:|data:|blob:)/.test(path)) return path
   return readBaseUrl() + path
 }
+
+// The server address of a first visit: the origin that served the page, when it answers the
+// connection test. `ask(url)` returns the reply's body (a failure throws); `store(baseUrl)`
+// keeps the address. Answers the test's body (its captcha serves as the first one) or null.
+export async function connectToPageOrigin(origin, { ask, store }) {
+  if (!/^https?:\/\//.test(String(origin || ''))) return null
+  try {
+    const body = await ask(origin + '/api/captchaImage')
+    if (!body || body.msg !== '成功') return null
+    store(origin + '/api')
+    return body
+  } catch {
+    return null
+  }
+}

@@ -77,6 +77,9 @@ void DictionaryController<D>::Add(web::Context& c) {
   dto::baseset::CreateDictionaryRequest<D> req;
   if (!BindInto(c, req, BindFrom::Json)) return;
   auto svc = Service<D>();
+  using Svc = service::baseset::DictionaryService<D>;
+  if (auto refusal = Svc::Rules().Refusal(svc.DB, {0, req.Text}); !refusal.empty())
+    return Fail(c, refusal);
   if (svc.GetByName(req.Text).Id > 0) return Fail(c, Refusal(D::kAddRefusal, D::kTitle, req.Text));
   try {
     svc.Create({0, req.Text});
@@ -93,6 +96,9 @@ void DictionaryController<D>::Update(web::Context& c) {
   dto::baseset::UpdateDictionaryRequest<D> req;
   if (!BindInto(c, req, BindFrom::Json)) return;
   auto svc = Service<D>();
+  using Svc = service::baseset::DictionaryService<D>;
+  if (auto refusal = Svc::Rules().Refusal(svc.DB, {req.Id, req.Text}); !refusal.empty())
+    return Fail(c, refusal);
   const std::string oldText = svc.GetById(req.Id).Text;
   if (oldText != req.Text && svc.GetByName(req.Text).Id > 0) {
     return Fail(c, Refusal(D::kRenameRefusal, D::kTitle, req.Text));

@@ -157,6 +157,8 @@ void BaseInfoController::ImportData(web::Context& c) {
 void BaseInfoController::Transfer(web::Context& c) {
   dr::TransferRequest req;
   if (!BindInto(c, req)) return;
+  if (auto refusal = service::rsda::TransferRules().Refusal(dal::DB(), req); !refusal.empty())
+    return Fail(c, refusal);
   if (!Done(c, [&] { NewBaseInfoService().TransferInfo(req, security::GetAuthUserName(c)); })) return;
   WriteOperLog(c, "人员[" + req.Bid + "_" + NameOf(req.Bid) + "]调动" + TransferDetails(req, false),
                ms::BusinessTypeEdit);
@@ -212,6 +214,8 @@ void BaseInfoController::ExportTransfer(web::Context& c) {
 void BaseInfoController::ResignInfo(web::Context& c) {
   dr::ResignRequest req;
   if (!BindInto(c, req)) return;
+  if (auto refusal = service::rsda::ResignRules().Refusal(dal::DB(), req); !refusal.empty())
+    return Fail(c, refusal);
   if (!Done(c, [&] { NewBaseInfoService().ResignInfo(req, security::GetAuthUserName(c)); })) return;
   WriteOperLog(c, "人员[" + req.Bid + "_" + NameOf(req.Bid) + "]离职，原因：" + req.Remark,
                ms::BusinessTypeEdit);

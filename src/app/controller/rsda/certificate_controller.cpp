@@ -1,6 +1,8 @@
 #include "app/controller/rsda/certificate_controller.h"
 
 #include <charconv>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,8 @@ void CertificateController::Create(web::Context& c) {
   dr::CreateCertificateRequest req;
   if (!BindInto(c, req, BindFrom::Json)) return;
   auto svc = NewCertificateService();
+  if (auto refusal = service::rsda::CertificateRules().Refusal(svc.DB, req); !refusal.empty())
+    return Fail(c, refusal);
   std::int64_t id = 0;
   try {
     id = svc.CreateCertificate(req);
@@ -96,6 +100,10 @@ void CertificateController::Update(web::Context& c) {
   dr::UpdateCertificateRequest req;
   if (!BindInto(c, req, BindFrom::Json)) return;
   auto svc = NewCertificateService();
+  // An update keeps the stored holder, so the person rule is left out.
+  if (auto refusal = service::rsda::CertificateRules().Refusal(svc.DB, req, service::rules::kUpdate);
+      !refusal.empty())
+    return Fail(c, refusal);
   model::rsda::Certificate stored;
   try {
     if (auto refusal = svc.UpdateCertificate(req, &stored); !refusal.empty())
@@ -195,37 +203,37 @@ void CertificateController::ImportData(web::Context& c) {
     const int n = row.number;
     std::string bid(excel::TrimSpace(row.Cell(static_cast<std::size_t>(bidColumn))));
     std::string name(excel::TrimSpace(row.Cell(static_cast<std::size_t>(nameColumn))));
-    if (bid.empty()) {
-      errs.Add("第 %d 行的编号为空！", n);
-      continue;
-    }
-    if (people.GetBaseInfoByBid(bid).Id <= 0) {
-      errs.Add("第 %d 行的编号 %s 在基础档案数据中不存在！", n, bid);
-      continue;
-    }
-    if (name.empty()) {
-      errs.Add("第 %d 行的证件名称为空！", n);
+    const auto& rowRules = service::rsda::CertificateRules();
+    auto fixed = [&](std::string_view key) -> std::optional<std::string> {
+      if (key == "bid") return bid;
+      if (key == "cName") return name;
+      return std::nullopt;
+    };
+    if (auto fault = rowRules.FirstFault(people.DB, fixed, service::rules::kPresence)) {
+      errs.Add(fault->AtRow(n));
       continue;
     }
     std::map<std::string, std::string> values;
     for (std::size_t i = 0; i < row.cells.size() && i < keys.size(); ++i) {
       if (!keys[i].empty()) values[keys[i]] = std::string(excel::TrimSpace(row.cells[i]));
     }
+    auto cell = [&](std::string_view key) -> std::optional<std::string> {
+      auto it = values.find(std::string(key));
+      if (it == values.end()) return std::nullopt;
+      return it->second;
+    };
+    if (auto fault = rowRules.FirstFault(people.DB, cell, service::rules::kForm,
+                                         [&](std::string_view key) { return map.TitleOf(key); })) {
+      errs.Add(fault->AtRow(n));
+      continue;
+    }
     dr::SaveCertificate rec;
-    bool badDate = false;
     for (auto [key, member] : {std::pair{"startDate", &dr::SaveCertificate::StartDate},
                                std::pair{"endDate", &dr::SaveCertificate::EndDate}}) {
       auto it = values.find(key);
       if (it == values.end() || it->second.empty()) continue;
-      auto when = utils::ParseDate(it->second);
-      if (!when) {
-        errs.Add("第 %d 行的 %s 格式不正确，请输入有效的日期格式！", n, map.TitleOf(key));
-        badDate = true;
-        break;
-      }
-      rec.*member = datetime::Date(*when);
+      if (auto when = utils::ParseDate(it->second)) rec.*member = datetime::Date(*when);
     }
-    if (badDate) continue;
     auto text = [&](const char* key) {
       auto it = values.find(key);
       return it == values.end() ? std::string() : it->second;

@@ -3,6 +3,7 @@
 // instantiates them: `template struct RecordKindController<TrainingKind>;`.
 
 #include <array>
+#include <optional>
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -38,8 +39,6 @@ inline constexpr const char* kErrHeaderOnly = "Excel文件只有表头，没有�
 inline constexpr const char* kErrRows = "导入失败，共 %d 条数据错误：<br/>%s";
 inline constexpr const char* kErrNoValidRows = "没有有效数据需要导入！";
 inline constexpr const char* kErrBatch = "导入失败：%s";
-inline constexpr const char* kErrDate = "第 %d 行的 %s 格式不正确，请输入有效的日期格式！";
-inline constexpr const char* kErrNoPerson = "第 %d 行的编号 %s 在基础档案数据中不存在！";
 inline constexpr const char* kImported = "导入成功，共 %d 条数据";
 
 // A log title format with %s or %d filled, nothing escaped.
@@ -97,9 +96,14 @@ std::string Labels(const service::rsda::RecordKindService<K>& svc,
   return labels;
 }
 
-// An active master record carries that number.
-inline bool ActivePersonExists(const std::string& bid) {
-  return service::rsda::BaseInfoService(dal::DB()).GetBaseInfoByBid(bid).Id > 0;
+// The text of the required record's field with that JSON key; nullopt when it has none.
+template <typename Required>
+std::optional<std::string> RequiredCell(const Required& cells, std::string_view key) {
+  std::optional<std::string> out;
+  dal::ForEachField<Required>([&](const auto& f) {
+    if (!out && f.json == key) out = cells.*(f.member);
+  });
+  return out;
 }
 
 }  // namespace record_kind
@@ -127,6 +131,12 @@ template <typename K, typename Body, typename Check, typename Write, typename Lo
 void CheckWriteLog(web::Context& c, Body& body, service::rsda::KindWrite kind, Check&& check,
                    Write&& write, LogTitle&& title, int businessType) {
   auto svc = Service<K>();
+  // The kind's row rules first, as its import checks a row (an update keeps its stored person).
+  const unsigned phases =
+      kind == service::rsda::KindWrite::Update ? service::rules::kUpdate : service::rules::kAll;
+  if (std::string refusal = K::Rules().Refusal(svc.DB, body, phases); !refusal.empty()) {
+    return Fail(c, refusal);
+  }
   if (std::string refusal = check(svc.DB, body); !refusal.empty()) return Fail(c, refusal);
   std::int64_t id = 0;
   try {
@@ -250,21 +260,20 @@ void RecordKindController<K>::ImportData(web::Context& c) {
   std::vector<int> keptRows;
   for (auto& item : excel::ReadImportRows(sheet, required, false)) {
     if (item.blank) continue;
-    // Required cells, trimmed, checked in order; the first failure is the row's message.
+    // The required cells trimmed; the kind's presence rules (values, the person) in order, its
+    // own row check, then the form rules (dates) over the values by key. The first failure is
+    // the row's message.
     Required cells = item.record;
-    std::string message;
     dal::ForEachField<Required>([&](const auto& f) {
       std::string& v = cells.*(f.member);
       v = std::string(excel::TrimSpace(v));
-      if (!message.empty()) return;
-      if (v.empty()) {
-        std::string name = K::EmptyCellName(f.json);
-        if (name.empty()) name = f.title;
-        message = excel::ImportMessage("第 %d 行的" + name + "为空！", item.number);
-      } else if (K::kPerPerson && f.json == std::string_view("bid") && !ActivePersonExists(v)) {
-        message = excel::ImportMessage(kErrNoPerson, item.number, v);
-      }
     });
+    std::string message;
+    if (auto fault = K::Rules().FirstFault(
+            svc.DB, [&](std::string_view key) { return RequiredCell(cells, key); },
+            service::rules::kPresence)) {
+      message = fault->AtRow(item.number);
+    }
     if (message.empty()) message = K::ImportRowCheck(svc.DB, cells, item.number, context);
     if (!message.empty()) {
       errors.Add(std::move(message));
@@ -282,12 +291,17 @@ void RecordKindController<K>::ImportData(web::Context& c) {
       values[keys[col]] = std::move(text);
     }
     bool failed = false;
-    for (const char* field : K::kDateFields) {
-      auto it = values.find(field);
-      if (it == values.end() || it->second.empty() || utils::ParseDate(it->second)) continue;
-      errors.Add(kErrDate, item.number, columnMap.TitleOf(field));
+    if (auto fault = K::Rules().FirstFault(
+            svc.DB,
+            [&](std::string_view key) -> std::optional<std::string> {
+              auto it = values.find(std::string(key));
+              if (it == values.end()) return std::nullopt;
+              return it->second;
+            },
+            service::rules::kForm,
+            [&](std::string_view key) { return columnMap.TitleOf(std::string(key)); })) {
+      errors.Add(fault->AtRow(item.number));
       failed = true;
-      break;
     }
     std::vector<std::string> cross;
     K::ImportCrossChecks(w, values, item.number, failed, cross);

@@ -80,6 +80,8 @@ void AnnountcementController::Create(web::Context& c) {
   if (!BindInto(c, req, BindFrom::Json)) return;
   ds::SaveAnnountcement save = SaveFrom(req);
   save.CreateBy = security::GetAuthUserName(c);
+  if (auto refusal = service::system::AnnountcementRules().Refusal(dal::DB(), save); !refusal.empty())
+    return Fail(c, refusal);
   try {
     if (auto refusal = Service().CreateAnnountcement(save); !refusal.empty()) return Fail(c, refusal);
   } catch (const std::exception& e) {
@@ -95,6 +97,8 @@ void AnnountcementController::Update(web::Context& c) {
   ds::SaveAnnountcement save = SaveFrom(req);
   save.Id = req.Id;
   save.UpdateBy = security::GetAuthUserName(c);
+  if (auto refusal = service::system::AnnountcementRules().Refusal(dal::DB(), save); !refusal.empty())
+    return Fail(c, refusal);
   try {
     Service().UpdateAnnountcement(save);
   } catch (const std::exception& e) {

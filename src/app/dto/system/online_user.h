@@ -22,7 +22,8 @@ struct OnlineUserListRequest {
       dal::Field{&Q::UserName, "", "userName"}, dal::Field{&Q::Ipaddr, "", "ipaddr"});
 };
 
-// One session; LoginTime is the session's current expiry, yyyy-MM-dd HH:mm:ss.
+// One session: LoginTime when it began (the sign-in), ExpireTime when it lapses unless renewed;
+// both yyyy-MM-dd HH:mm:ss.
 struct OnlineUserListResponse {
   std::string TokenId;
   std::string UserName;
@@ -31,13 +32,14 @@ struct OnlineUserListResponse {
   std::string Os;
   std::string Browser;
   std::string LoginTime;
+  std::string ExpireTime;
 
   using R = OnlineUserListResponse;
   static constexpr auto kFields = std::make_tuple(
       dal::Field{&R::TokenId, "", "tokenId"}, dal::Field{&R::UserName, "", "userName"},
       dal::Field{&R::Ipaddr, "", "ipaddr"}, dal::Field{&R::LoginLocation, "", "loginLocation"},
       dal::Field{&R::Os, "", "os"}, dal::Field{&R::Browser, "", "browser"},
-      dal::Field{&R::LoginTime, "", "loginTime"});
+      dal::Field{&R::LoginTime, "", "loginTime"}, dal::Field{&R::ExpireTime, "", "expireTime"});
 };
 
 struct BatchForceLogoutRequest {

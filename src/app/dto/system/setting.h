@@ -1,7 +1,9 @@
 #pragma once
-// The settings page's save body: the fourteen user settings, no backup fields and no id.
+// The settings page's save body: the fourteen user settings, no backup fields and no id. Every
+// member is optional: a key the body leaves out (or sends as null) keeps its stored value.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -10,20 +12,20 @@
 namespace kv::dto::system {
 
 struct SaveRequest {
-  bool Isadd = false;
-  std::int64_t IdLength = 0;
-  std::int64_t LeftWidth = 0;
-  std::int64_t BirthdayReminderDays = 0;
-  std::int64_t LaborReminderDays = 0;
-  std::int64_t ReviewReminderDays = 0;
-  std::int64_t LeaveReminderDays = 0;
-  bool IsNickName = false;
-  bool IsPic = false;
-  std::string BackgroundPicurl;
-  bool IsReminderLoginfo = false;
-  std::int64_t LoginfoNumber = 0;
-  bool IsReminderOperinfo = false;
-  std::int64_t OperNumber = 0;
+  std::optional<bool> Isadd;
+  std::optional<std::int64_t> IdLength;
+  std::optional<std::int64_t> LeftWidth;
+  std::optional<std::int64_t> BirthdayReminderDays;
+  std::optional<std::int64_t> LaborReminderDays;
+  std::optional<std::int64_t> ReviewReminderDays;
+  std::optional<std::int64_t> LeaveReminderDays;
+  std::optional<bool> IsNickName;
+  std::optional<bool> IsPic;
+  std::optional<std::string> BackgroundPicurl;
+  std::optional<bool> IsReminderLoginfo;
+  std::optional<std::int64_t> LoginfoNumber;
+  std::optional<bool> IsReminderOperinfo;
+  std::optional<std::int64_t> OperNumber;
 
   static constexpr auto kFields =
       std::make_tuple(dal::Field{&SaveRequest::Isadd, "", "isadd"},

@@ -64,12 +64,8 @@ std::string ReplacePathSegment(const std::string& path, const std::string& from,
 std::vector<DepartmentListResponse> DepartmentService::GetDeptList(const std::string& deptName) {
   dal::Where w;
   w.Text("dept_name", deptName, true);
-  try {
-    return dal::ReadAll<DepartmentListResponse>(
-        DB.Query(std::string(kSelectList) + " " + w.Sql() + kOrder, w.Params()));
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  return dal::ReadAll<DepartmentListResponse>(
+      DB.Query(std::string(kSelectList) + " " + w.Sql() + kOrder, w.Params()));
 }
 
 std::vector<DepartmentListResponse> DepartmentService::GetDeptListExclude(std::int64_t deptId) {
@@ -97,19 +93,11 @@ DepartmentDetailResponse DepartmentService::GetDeptByDeptId(std::int64_t deptId)
 }
 
 bool DepartmentService::DeptHasChildren(std::int64_t deptId) {
-  try {
-    return dal::QueryInt(DB, kCountChildren, dal::Args(deptId)) > 0;
-  } catch (const dal::DbError&) {
-    return false;
-  }
+  return dal::QueryInt(DB, kCountChildren, dal::Args(deptId)) > 0;
 }
 
 std::vector<DepartmentTreeResponse> DepartmentService::GetDeptTree() {
-  try {
-    return dal::ReadAll<DepartmentTreeResponse>(DB.Query(std::string(kSelectTree) + kOrder));
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  return dal::ReadAll<DepartmentTreeResponse>(DB.Query(std::string(kSelectTree) + kOrder));
 }
 
 std::vector<DepartmentTreeResponse> DepartmentService::DeptListToTree(

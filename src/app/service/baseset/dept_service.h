@@ -24,7 +24,7 @@ class DepartmentService {
  public:
   explicit DepartmentService(dal::Db& db) : DB(db) {}
 
-  // Reads report no errors: a failed read looks like no rows (or a record of zeros).
+  // A failed read throws dal::DbError.
 
   // Every department, by order_num then dept_id; a non-empty filter keeps the names holding it.
   std::vector<DepartmentListResponse> GetDeptList(const std::string& deptName);

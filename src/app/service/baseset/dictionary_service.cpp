@@ -33,33 +33,21 @@ dto::ListResult<typename DictionaryService<D>::Entry> DictionaryService<D>::GetL
     const ListRequest& param, dto::ListPurpose purpose) const {
   dal::Where w;
   w.Text(TextColumn<D>(), param.Text, true);
-  try {
-    return dto::ListRecords<Entry>(DB, w, "ORDER BY `id`", param.PageNum, param.PageSize,
-                                   param.Selections, purpose);
-  } catch (const std::exception&) {
-    return {};
-  }
+  return dto::ListRecords<Entry>(DB, w, "ORDER BY `id`", param.PageNum, param.PageSize,
+                                 param.Selections, purpose);
 }
 
 template <typename D>
 typename DictionaryService<D>::Entry DictionaryService<D>::GetByName(const std::string& name) const {
-  try {
-    auto e = dal::First<Entry>(DB, "WHERE " + TextColumn<D>() + " = ? ORDER BY `id` DESC",
-                               dal::Params{name});
-    return e ? *e : Entry{};
-  } catch (const std::exception&) {
-    return Entry{};
-  }
+  auto e = dal::First<Entry>(DB, "WHERE " + TextColumn<D>() + " = ? ORDER BY `id` DESC",
+                             dal::Params{name});
+  return e ? *e : Entry{};
 }
 
 template <typename D>
 typename DictionaryService<D>::Entry DictionaryService<D>::GetById(std::int64_t id) const {
-  try {
-    auto e = dal::FindById<Entry>(DB, id);
-    return e ? *e : Entry{};
-  } catch (const std::exception&) {
-    return Entry{};
-  }
+  auto e = dal::FindById<Entry>(DB, id);
+  return e ? *e : Entry{};
 }
 
 template <typename D>

@@ -13,6 +13,7 @@
 #include "app/dto/baseset/dictionary.h"
 #include "app/dto/list_frame.h"
 #include "app/model/baseset/dictionary.h"
+#include "app/service/row_rules.h"
 #include "framework/dal/db.h"
 
 namespace kv::service::baseset {
@@ -28,8 +29,14 @@ class DictionaryService {
 
   explicit DictionaryService(dal::Db& db = dal::DB()) : DB(db) {}
 
+  // The rules of an entry's add and rename: its text ("民族不能为空").
+  static const rules::Table<Entry>& Rules() {
+    static const rules::Table<Entry> t{rules::For<Entry>::Required(&Entry::Text, D::kTitle)};
+    return t;
+  }
+
   // Entries in id order whose text contains the filter, chosen by selections and the page as
-  // every list (ForList) or export (ForExport) chooses. A failed read gives what was read.
+  // every list (ForList) or export (ForExport) chooses.
   dto::ListResult<Entry> GetList(const ListRequest& param, dto::ListPurpose purpose) const;
 
   // The entry whose text equals the name exactly (the highest id of several); id 0 when none.

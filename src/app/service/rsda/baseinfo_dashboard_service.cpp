@@ -74,16 +74,13 @@ std::int64_t CellInt(const dal::Cell& c) {
   }
 }
 
-// The numbers of the first row of an aggregate query; zeros when the read fails.
+// The numbers of the first row of an aggregate query; zeros when it gives no row.
 std::vector<std::int64_t> Figures(dal::Db& db, const std::string& sql, const dal::Params& params,
                                   std::size_t n) {
   std::vector<std::int64_t> out(n, 0);
-  try {
-    dal::ResultSet rs = db.Query(sql, params);
-    if (rs.empty()) return out;
-    for (std::size_t i = 0; i < n && i < rs.rows[0].size(); ++i) out[i] = CellInt(rs.rows[0][i]);
-  } catch (const dal::DbError&) {
-  }
+  dal::ResultSet rs = db.Query(sql, params);
+  if (rs.empty()) return out;
+  for (std::size_t i = 0; i < n && i < rs.rows[0].size(); ++i) out[i] = CellInt(rs.rows[0][i]);
   return out;
 }
 
@@ -117,26 +114,19 @@ std::vector<ChartStatResponse> statByDictionary(dal::Db& db, const DictionaryAtt
   const std::string column(a.column);
   std::map<std::string, std::int64_t> counts;
   std::int64_t nulls = 0, total = 0;
-  try {
-    dal::ResultSet rs = db.Query("SELECT " + column + ", COUNT(*) FROM baseinfo WHERE sflz = ? GROUP BY " +
-                                     column,
-                                 dal::Args(false));
-    for (const auto& row : rs.rows) {
-      std::int64_t n = CellInt(row[1]);
-      total += n;
-      if (row[0])
-        counts[*row[0]] += n;
-      else
-        nulls += n;
-    }
-  } catch (const dal::DbError&) {
-    return {};
+  dal::ResultSet rs = db.Query("SELECT " + column + ", COUNT(*) FROM baseinfo WHERE sflz = ? GROUP BY " +
+                                   column,
+                               dal::Args(false));
+  for (const auto& row : rs.rows) {
+    std::int64_t n = CellInt(row[1]);
+    total += n;
+    if (row[0])
+      counts[*row[0]] += n;
+    else
+      nulls += n;
   }
   std::vector<std::string> texts;
-  try {
-    texts = dal::Pluck(db, "SELECT " + column + " FROM " + std::string(a.table) + " ORDER BY id");
-  } catch (const dal::DbError&) {
-  }
+  texts = dal::Pluck(db, "SELECT " + column + " FROM " + std::string(a.table) + " ORDER BY id");
   Charts c{{}, total};
   std::set<std::string> known;
   for (const std::string& t : texts) {

@@ -1,6 +1,7 @@
 // The personnel import and the sample rows of its template.
 
 #include <map>
+#include <optional>
 #include <set>
 
 #include "app/service/rsda/baseinfo_service.h"
@@ -120,6 +121,7 @@ std::string BaseInfoService::ImportBaseInfo(const excel::Sheet& sheet, const std
   std::set<std::string> active = ActiveNumbers(DB, numbers);
 
   const datetime::TimePoint today = datetime::ClockToday();
+  const auto& rowRules = BaseInfoRules();
   excel::ImportErrors errors;
   std::map<std::string, int> acceptedAt;  // number -> its row
   std::vector<BaseInfo> records;
@@ -130,12 +132,14 @@ std::string BaseInfoService::ImportBaseInfo(const excel::Sheet& sheet, const std
     if (blank) continue;
     std::string bid = trimmed(row, static_cast<std::size_t>(bidCol));
     std::string name = trimmed(row, static_cast<std::size_t>(nameCol));
-    if (bid.empty()) {
-      errors.Add("第 %d 行的编号为空！", row.number);
-      continue;
-    }
-    if (name.empty()) {
-      errors.Add("第 %d 行的姓名为空！", row.number);
+    // The record's rules: number and name first, then (after the taken number) the values.
+    auto fixed = [&](std::string_view key) -> std::optional<std::string> {
+      if (key == "bid") return bid;
+      if (key == "name") return name;
+      return std::nullopt;
+    };
+    if (auto fault = rowRules.FirstFault(DB, fixed, rules::kPresence)) {
+      errors.Add(fault->AtRow(row.number));
       continue;
     }
     if (active.count(bid)) {
@@ -146,32 +150,28 @@ std::string BaseInfoService::ImportBaseInfo(const excel::Sheet& sheet, const std
     for (std::size_t c = 0; c < row.cells.size() && c < keys.size(); ++c) {
       if (!keys[c].empty()) item[keys[c]] = trimmed(row, c);
     }
+    auto cell = [&](std::string_view key) -> std::optional<std::string> {
+      auto it = item.find(std::string(key));
+      if (it == item.end()) return std::nullopt;
+      return it->second;
+    };
+    // A column without a title of its own is named by the rule.
+    auto title = [&](std::string_view key) {
+      std::string t = map.TitleOf(key);
+      return t == key ? std::string() : t;
+    };
+    if (auto fault = rowRules.FirstFault(DB, cell, rules::kForm, title)) {
+      errors.Add(fault->AtRow(row.number));
+      continue;
+    }
     BaseInfo rec;
-    std::string failure;
     for (auto [key, member] : {std::pair{"birthDate", &BaseInfo::BirthDate},
                                std::pair{"jobDate", &BaseInfo::JobDate},
                                std::pair{"employDate", &BaseInfo::EmployDate}}) {
       const std::string& v = item[key];
-      if (v.empty()) continue;
-      auto d = utils::ParseDate(v);
-      if (!d) {
-        failure = excel::ImportMessage("第 %d 行的 %s 格式不正确，请输入有效的日期格式！", row.number,
-                                       map.TitleOf(key));
-        break;
-      }
-      rec.*member = datetime::Date(*d);
-    }
-    if (!failure.empty()) {
-      errors.Add(failure);
-      continue;
+      if (auto d = v.empty() ? std::nullopt : utils::ParseDate(v)) rec.*member = datetime::Date(*d);
     }
     const std::string& hk = item["hksfgk"];
-    if (!hk.empty() && hk != "是" && hk != "否") {
-      std::string title = map.TitleOf("hksfgk");
-      errors.Add("第 %d 行的 %s 值不正确，只能为 是 或者 否", row.number,
-                 title == "hksfgk" ? std::string("户口是否挂靠") : title);
-      continue;
-    }
     if (auto it = acceptedAt.find(bid); it != acceptedAt.end()) {
       errors.Add("第 %d 行的编号 %s 与第 %d 行重复！", row.number, bid, it->second);
       continue;

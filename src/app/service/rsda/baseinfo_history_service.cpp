@@ -97,11 +97,15 @@ dal::Where ResignWhere(const ResignInfoListRequest& r) {
        {"ir.resign_date >= ?", &r.ResignDateStart}, {"ir.resign_date <= ?", &r.ResignDateEnd}});
 }
 
+// A history list's rows with their person: transfers through the one-record join, resignations
+// through the resigned record of their number.
 dto::ListOptions HistorySource(const char* table, const char* alias) {
   dto::ListOptions o;
   std::string a(alias);
+  bool resignations = std::string_view(table) == "info_resign";
   o.source = {"SELECT " + a + ".*, bi.name AS name, bi.employ_date AS employ_date",
-              "FROM " + std::string(table) + " " + a + " " + dto::PersonJoin(a)};
+              "FROM " + std::string(table) + " " + a + " " +
+                  (resignations ? dto::ResignedPersonJoin(a) : dto::PersonJoin(a))};
   o.idColumn = a + ".id";
   o.ownFrom = "FROM " + std::string(table) + " " + a;
   return o;
@@ -117,14 +121,11 @@ std::string HistoryRows(dal::Db& db, const dal::Where& filters, const char* tabl
   dto::ListOptions o = HistorySource(table, alias);
   std::string order = std::string("ORDER BY ") + alias + ".id DESC";
   if (!exportRows || selections.empty() || selections == "all") {
-    try {
-      auto page = dto::ListRecords<Row>(db, filters, order, pageNum, pageSize,
-                                        exportRows ? selections : "",
-                                        exportRows ? dto::ForExport : dto::ForList, o);
-      *rows = std::move(page.rows);
-      if (total) *total = page.total;
-    } catch (const dal::DbError&) {
-    }
+    auto page = dto::ListRecords<Row>(db, filters, order, pageNum, pageSize,
+                                      exportRows ? selections : "",
+                                      exportRows ? dto::ForExport : dto::ForList, o);
+    *rows = std::move(page.rows);
+    if (total) *total = page.total;
     return "";
   }
   // Ids: each piece trimmed must be a whole number; the filters do not apply.

@@ -133,15 +133,11 @@ std::vector<Selected<Item>> Collect(dal::Db& db, const ReminderSource<Item>& src
                                     const std::function<bool(std::int64_t, std::string_view)>& keep) {
   std::vector<Selected<Item>> out;
   const CivilTime today = now.Civil();
-  try {
-    dal::ResultSet rs = db.Query(src.sql, src.params);
-    for (std::size_t r = 0; r < rs.size(); ++r) {
-      Selected<Item> s;
-      std::optional<std::string> monthDay = src.read(rs, r, today, s);
-      if (monthDay && keep(s.item.DaysUntil, *monthDay)) out.push_back(std::move(s));
-    }
-  } catch (const std::exception&) {
-    // A failed read reminds of nothing.
+  dal::ResultSet rs = db.Query(src.sql, src.params);
+  for (std::size_t r = 0; r < rs.size(); ++r) {
+    Selected<Item> s;
+    std::optional<std::string> monthDay = src.read(rs, r, today, s);
+    if (monthDay && keep(s.item.DaysUntil, *monthDay)) out.push_back(std::move(s));
   }
   if (!out.empty() && src.complete) src.complete(db, out);
   return out;
@@ -160,15 +156,11 @@ std::vector<Row> Lookup(dal::Db& db, const std::string& select, const std::strin
     out.insert(out.end(), rows.begin(), rows.end());
     batch.clear();
   };
-  try {
-    for (const Key& k : keys) {
-      batch.push_back(k);
-      if (batch.size() == kLookupBatch) flush();
-    }
-    if (!batch.empty()) flush();
-  } catch (const std::exception&) {
-    // A failed lookup leaves the partners missing.
+  for (const Key& k : keys) {
+    batch.push_back(k);
+    if (batch.size() == kLookupBatch) flush();
   }
+  if (!batch.empty()) flush();
   return out;
 }
 
@@ -357,8 +349,9 @@ ReminderPage<Item> ListOf(dal::Db& db, const ReminderSource<Item>& src,
   const ReminderKindInfo& info = KindInfo(src.kind);
   const std::int64_t window = ReminderWindow(Settings(db), src.kind, false);
   const MonthDayRange range{req.StartDay, req.EndDay};
+  const DayCountRange dates = NextDates(range, now.Civil());
   auto rows = Collect(db, src, now, [&](std::int64_t days, std::string_view monthDay) {
-    return ListSelects(info, window, range, days, monthDay);
+    return ListSelects(info, window, range, dates, days, monthDay);
   });
   std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
     return a.item.DaysUntil < b.item.DaysUntil;

@@ -5,6 +5,7 @@
 #include "app/model/rsda/person_tables.h"
 #include "app/service/first_row.h"
 #include "app/service/rsda/baseinfo_photo.h"
+#include "app/service/rsda/record_kind.h"
 #include "common/excel/importer.h"
 #include "common/upload/stored_file.h"
 
@@ -100,13 +101,9 @@ dal::Where BaseInfoService::BuildQuery(const BaseInfoListRequest& req) {
 
 dto::ListResult<BaseInfoListResponse> BaseInfoService::GetBaeInfoList(const BaseInfoListRequest& req,
                                                                       bool paged) {
-  try {
-    return dto::ListRecords<BaseInfoListResponse>(DB, BuildQuery(req), "ORDER BY id", req.PageNum,
-                                                  req.PageSize, req.Selections,
-                                                  paged ? dto::ForList : dto::ForExport);
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  return dto::ListRecords<BaseInfoListResponse>(DB, BuildQuery(req), "ORDER BY id", req.PageNum,
+                                                req.PageSize, req.Selections,
+                                                paged ? dto::ForList : dto::ForExport);
 }
 
 BaseInfoListResponse BaseInfoService::GetBaseInfoByBid(const std::string& bid) {
@@ -115,6 +112,10 @@ BaseInfoListResponse BaseInfoService::GetBaseInfoByBid(const std::string& bid) {
       "SELECT " + dal::Meta<BaseInfoListResponse>::ColumnList() +
           " FROM baseinfo WHERE bid = ? AND sflz = 0 ORDER BY id DESC LIMIT 1",
       dal::Args(bid));
+}
+
+bool ActivePersonExists(dal::Db& db, const std::string& bid) {
+  return BaseInfoService(db).GetBaseInfoByBid(bid).Id > 0;
 }
 
 BaseInfoListResponse BaseInfoService::GetBaseInfoById(std::int64_t id) {
@@ -176,8 +177,37 @@ void DeleteIn(dal::Executor& ex, std::string_view table, std::string_view key,
 
 }  // namespace
 
+const rules::Table<BaseInfo>& BaseInfoRules() {
+  using T = rules::For<BaseInfo>;
+  static const rules::Table<BaseInfo> t{
+      T::Required(&BaseInfo::Bid, "编号"),
+      T::Required(&BaseInfo::Name, "姓名"),
+      T::Date(&BaseInfo::BirthDate, "出生日期"),
+      T::Date(&BaseInfo::JobDate, "参加工作时间"),
+      T::Date(&BaseInfo::EmployDate, "进入本单位时间"),
+      T::OneOf(&BaseInfo::Hksfgk, "户口是否挂靠", {"是", "否"})};
+  return t;
+}
+
+const rules::Table<dto::rsda::TransferRequest>& TransferRules() {
+  using R = dto::rsda::TransferRequest;
+  static const rules::Table<R> t{
+      rules::For<R>::Required(&R::Bid, "编号"),
+      rules::For<R>::Person(&R::Bid, ActivePersonExists, kErrNoActivePerson)};
+  return t;
+}
+
+const rules::Table<dto::rsda::ResignRequest>& ResignRules() {
+  using R = dto::rsda::ResignRequest;
+  static const rules::Table<R> t{
+      rules::For<R>::Required(&R::Bid, "编号"),
+      rules::For<R>::Person(&R::Bid, ActivePersonExists, kErrNoActivePerson)};
+  return t;
+}
+
 std::string BaseInfoService::Create(SaveBaseInfo req) {
   BaseInfo rec = req;
+  if (std::string refusal = BaseInfoRules().Refusal(DB, rec); !refusal.empty()) return refusal;
   if (GetBaseInfoByBid(rec.Bid).Id > 0) return "新增档案失败！该编号：" + rec.Bid + "已经存在！";
   PhotoChange photo;
   if (std::string err = NormalisePhoto(rec, &photo); !err.empty()) {
@@ -197,6 +227,7 @@ void BaseInfoService::CreateBaseInfo(const BaseInfo& rec) {
 }
 
 std::string BaseInfoService::Update(UpdateBaseInfoRequest req) {
+  if (std::string refusal = BaseInfoRules().Refusal(DB, req); !refusal.empty()) return refusal;
   std::optional<BaseInfo> stored = dal::FindById<BaseInfo>(DB, req.Id);
   if (!stored) return "record not found";
   BaseInfo rec = req;

@@ -14,6 +14,7 @@
 #include "app/dto/rsda/baseinfo.h"
 #include "app/dto/rsda/dashboard.h"
 #include "app/dto/rsda/info_history.h"
+#include "app/service/row_rules.h"
 #include "common/excel/xlsx_reader.h"
 #include "framework/dal/db.h"
 #include "framework/dal/where.h"
@@ -25,6 +26,13 @@ using dto::rsda::BaseInfoListRequest;
 using dto::rsda::BaseInfoListResponse;
 using dto::rsda::SaveBaseInfo;
 using dto::rsda::UpdateBaseInfoRequest;
+
+// The rules of a master record, for the import's rows and the create and update bodies alike:
+// a number and a name, the three dates and the yes-or-no of the residence registration.
+const rules::Table<model::rsda::BaseInfo>& BaseInfoRules();
+// A transfer and a resignation name an active person by number.
+const rules::Table<dto::rsda::TransferRequest>& TransferRules();
+const rules::Table<dto::rsda::ResignRequest>& ResignRules();
 
 class BaseInfoService {
  public:

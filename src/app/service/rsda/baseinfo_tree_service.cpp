@@ -45,14 +45,11 @@ TreeNode Node(std::int64_t id, std::string label, std::vector<TreeNode> children
 
 // The column title of a baseinfo field, or the default label.
 std::string Title(dal::Db& db, const char* field, const char* fallback) {
-  try {
-    auto t = dal::Pluck(db,
-                        "SELECT f_name FROM fieldshow WHERE t_name = 'baseinfo' AND field_name = ? "
-                        "ORDER BY id LIMIT 1",
-                        dal::Args(field));
-    if (!t.empty() && !t.front().empty()) return t.front();
-  } catch (const dal::DbError&) {
-  }
+  auto t = dal::Pluck(db,
+                      "SELECT f_name FROM fieldshow WHERE t_name = 'baseinfo' AND field_name = ? "
+                      "ORDER BY id LIMIT 1",
+                      dal::Args(field));
+  if (!t.empty() && !t.front().empty()) return t.front();
   return fallback;
 }
 
@@ -73,18 +70,12 @@ std::vector<TreeNode> DepartmentsBelow(const std::vector<model::baseset::SysDepa
 std::vector<TreeNode> BaseInfoService::GetTree() {
   std::vector<TreeNode> branches;
   std::vector<model::baseset::SysDepartment> depts;
-  try {
-    depts = dal::Find<model::baseset::SysDepartment>(
-        DB, "WHERE dept_id <> 100 AND dept_name <> '部门列表' ORDER BY dept_id");
-  } catch (const dal::DbError&) {
-  }
+  depts = dal::Find<model::baseset::SysDepartment>(
+      DB, "WHERE dept_id <> 100 AND dept_name <> '部门列表' ORDER BY dept_id");
   branches.push_back(Node(1, Title(DB, "department", "部门"), DepartmentsBelow(depts, 100, 0)));
   for (const auto& b : kDictionaryBranches) {
     std::vector<std::string> values;
-    try {
-      values = dal::Pluck(DB, std::string("SELECT `") + b.column + "` FROM `" + b.table + "` ORDER BY id");
-    } catch (const dal::DbError&) {
-    }
+    values = dal::Pluck(DB, std::string("SELECT `") + b.column + "` FROM `" + b.table + "` ORDER BY id");
     std::vector<TreeNode> leaves;
     for (std::size_t i = 0; i < values.size(); ++i) {
       leaves.push_back(Node(b.id * 100 + static_cast<std::int64_t>(i), values[i]));
@@ -99,22 +90,15 @@ std::vector<TreeNode> BaseInfoService::GetTree() {
 std::string BaseInfoService::GetBidAutoSet(const std::string& isadd) {
   bool isaddSet = false;
   std::int64_t length = 0;
-  try {
-    if (auto row = system::SystemSettingService(DB).FirstRow()) {
-      isaddSet = row->Isadd;
-      length = row->IdLength;
-    }
-  } catch (const dal::DbError&) {
+  if (auto row = system::SystemSettingService(DB).FirstRow()) {
+    isaddSet = row->Isadd;
+    length = row->IdLength;
   }
   bool asked = isadd == "1" || isadd == "t" || isadd == "T" || isadd == "true" ||
                isadd == "TRUE" || isadd == "True";
   if (!(isaddSet || asked) || length <= 0) return "";
   std::vector<std::string> last;
-  try {
-    last = dal::Pluck(DB, "SELECT bid FROM baseinfo ORDER BY id DESC LIMIT 1");
-  } catch (const dal::DbError&) {
-    return "";
-  }
+  last = dal::Pluck(DB, "SELECT bid FROM baseinfo ORDER BY id DESC LIMIT 1");
   if (last.empty() || last.front().empty()) {
     return utils::Padl("1", static_cast<int>(std::min<std::int64_t>(length, 1 << 20)), '0');
   }

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "app/service/first_row.h"
+#include "app/service/rsda/record_kind.h"
+#include "app/service/rsda/record_kind.h"
 #include "common/upload/stored_file.h"
 #include "framework/datetime/datetime.h"
 
@@ -127,13 +129,9 @@ dto::ListResult<CertificateListResponse> CertificateService::GetCertificateList(
   o.source = {kSelect, kFrom};
   o.idColumn = "c.id";
   o.ownFrom = "FROM certificate c";
-  try {
-    return dto::ListRecords<CertificateListResponse>(DB, BuildQuery(req), "ORDER BY c.id",
-                                                     req.PageNum, req.PageSize, req.Selections,
-                                                     paged ? dto::ForList : dto::ForExport, o);
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  return dto::ListRecords<CertificateListResponse>(DB, BuildQuery(req), "ORDER BY c.id",
+                                                   req.PageNum, req.PageSize, req.Selections,
+                                                   paged ? dto::ForList : dto::ForExport, o);
 }
 
 CertificateListResponse CertificateService::GetCertificateById(std::int64_t id) {
@@ -313,6 +311,17 @@ std::string CertificateService::UpdateCertificateReview(const dto::rsda::Certifi
   UpdateReview(tx, row, 0);
   tx.Commit();
   return {};
+}
+
+const rules::Table<model::rsda::Certificate>& CertificateRules() {
+  using C = model::rsda::Certificate;
+  using T = rules::For<C>;
+  static const rules::Table<C> t{T::Required(&C::Bid, "编号"),
+                                 T::Person(&C::Bid, ActivePersonExists, kErrNoActivePerson),
+                                 T::Required(&C::CName, "证件名称"),
+                                 T::Date(&C::StartDate, "发证日期"),
+                                 T::Date(&C::EndDate, "有效期至")};
+  return t;
 }
 
 }  // namespace kv::service::rsda

@@ -12,6 +12,7 @@
 
 #include "app/dto/list_frame.h"
 #include "app/dto/rsda/certificate.h"
+#include "app/service/row_rules.h"
 #include "framework/dal/db.h"
 #include "framework/dal/where.h"
 
@@ -26,6 +27,10 @@ using model::rsda::CertificatePicture;
 
 // The refusal of an update or a picture row for an id without a certificate.
 inline constexpr const char* kErrNoCertificate = "证件不存在";
+
+// The rules of a certificate, for the import's rows and the create and update bodies alike: an
+// active person's number, the certificate's name, its two dates.
+const rules::Table<model::rsda::Certificate>& CertificateRules();
 
 class CertificateService {
  public:

@@ -168,24 +168,17 @@ dto::ListResult<ContractsRenewalListResponse> ContractRenewalsService::GetContra
   o.idNamesOneRow = false;  // one row per application
   o.selectionTotalIsRows = true;
   dto::ListResult<ContractsRenewalListResponse> out;
-  try {
-    out = dto::ListRecords<ContractsRenewalListResponse>(DB, w, std::string(kOrder), req.PageNum,
-                                                         req.PageSize, req.Selections, purpose, o);
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  out = dto::ListRecords<ContractsRenewalListResponse>(DB, w, std::string(kOrder), req.PageNum,
+                                                       req.PageSize, req.Selections, purpose, o);
   for (auto& r : out.rows) r.DaysLeft = DaysUntil(r.ExpiryDate, today);
   return out;
 }
 
 std::optional<ContractRenewal> ContractRenewalsService::GetContractsRenewalByContractId(
     std::int64_t contractId) {
-  try {
-    auto rows = dal::Find<ContractRenewal>(DB, "WHERE contract_id = ? ORDER BY id LIMIT 1",
-                                           dal::Args(contractId));
-    if (!rows.empty()) return rows.front();
-  } catch (const dal::DbError&) {
-  }
+  auto rows = dal::Find<ContractRenewal>(DB, "WHERE contract_id = ? ORDER BY id LIMIT 1",
+                                         dal::Args(contractId));
+  if (!rows.empty()) return rows.front();
   return std::nullopt;
 }
 

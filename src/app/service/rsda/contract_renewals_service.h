@@ -29,10 +29,10 @@ class ContractRenewalsService {
   // Rows without an application first, then "待审核", other results, "通过" last; within a rank
   // by expiry date, contract id and application id. The list (ForList) pages under every
   // selection, an id selection (or a text naming none) reporting the rows returned as its
-  // total; the export (ForExport) follows the frame. A failed read gives no rows.
+  // total; the export (ForExport) follows the frame.
   dto::ListResult<ContractsRenewalListResponse> GetContractsRenewalList(
       dto::ListPurpose purpose, const ContractsRenewalListRequest& req);
-  // The contract's application with the lowest id; nullopt when none or the read fails.
+  // The contract's application with the lowest id; nullopt when none.
   std::optional<ContractRenewal> GetContractsRenewalByContractId(std::int64_t contractId);
 
   // The changes let a dal::DbError through; the reviews return their refusal ("" on success)

@@ -63,22 +63,15 @@ ContractTerminationsService::GetContractsTerminationList(dto::ListPurpose purpos
   o.pageEverySelection = true;
   o.idNamesOneRow = false;  // one row per application
   o.orderParams = dal::Args(datetime::ClockToday().DateString());
-  try {
-    return dto::ListRecords<ContractsTerminationListResponse>(
-        DB, w, std::string(kOrder), req.PageNum, req.PageSize, req.Selections, purpose, o);
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  return dto::ListRecords<ContractsTerminationListResponse>(
+      DB, w, std::string(kOrder), req.PageNum, req.PageSize, req.Selections, purpose, o);
 }
 
 std::optional<ContractTermination> ContractTerminationsService::GetContractsTerminationByContractId(
     std::int64_t contractId) {
-  try {
-    auto rows = dal::Find<ContractTermination>(DB, "WHERE contract_id = ? ORDER BY id LIMIT 1",
-                                               dal::Args(contractId));
-    if (!rows.empty()) return rows.front();
-  } catch (const dal::DbError&) {
-  }
+  auto rows = dal::Find<ContractTermination>(DB, "WHERE contract_id = ? ORDER BY id LIMIT 1",
+                                             dal::Args(contractId));
+  if (!rows.empty()) return rows.front();
   return std::nullopt;
 }
 

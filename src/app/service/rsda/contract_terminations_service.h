@@ -27,10 +27,10 @@ class ContractTerminationsService {
   explicit ContractTerminationsService(dal::Db& db) : DB(db) {}
 
   // The list (ForList) pages under every selection and counts before paging; the export
-  // (ForExport) follows the frame. A failed read gives no rows.
+  // (ForExport) follows the frame.
   dto::ListResult<ContractsTerminationListResponse> GetContractsTerminationList(
       dto::ListPurpose purpose, const ContractsTerminationListRequest& req);
-  // The contract's application with the lowest id; nullopt when none or the read fails.
+  // The contract's application with the lowest id; nullopt when none.
   std::optional<ContractTermination> GetContractsTerminationByContractId(std::int64_t contractId);
 
   // Stores the applications ("待审批") in one transaction; returns their number. The first

@@ -1,6 +1,7 @@
 // The contract import's row checks and the import template's sample rows.
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string_view>
 
@@ -64,24 +65,25 @@ void ContractsService::CheckImportRows(
 
   for (auto& [n, t] : items) {
     // Presence, the person, the number and the one active contract: the first failure only.
+    // The contract's required values by its rules; the persons were looked up for the whole
+    // workbook at once, under the rule's message.
+    auto cell = [&](std::string_view key) -> std::optional<std::string> {
+      std::optional<std::string> out;
+      dal::ForEachField<ContractsImportRow>([&](const auto& f) {
+        if (!out && f.json == key) out = t.*(f.member);
+      });
+      return out;
+    };
     std::string first;
-    if (t.Bid.empty()) {
-      first = "第 %d 行的编号为空！";
-    } else if (t.ContractNumber.empty()) {
-      first = "第 %d 行的合同编号为空！";
-    } else if (t.SignDate.empty()) {
-      first = "第 %d 行的签订日期为空！";
-    } else if (t.EffectiveDate.empty()) {
-      first = "第 %d 行的生效日期为空！";
-    } else if (t.ExpiryDate.empty()) {
-      first = "第 %d 行的到期日期为空！";
+    if (auto fault = ContractRules().FirstFault(DB, cell, rules::kRequired)) {
+      first = fault->AtRow(n);
     } else if (!persons.count(t.Bid)) {
-      first = "第 %d 行的编号在基础档案数据表中不存在！";
+      first = excel::ImportMessage(std::string("第 %d 行的") + kErrContractNoPerson, n);
     } else if (usedNumbers.count(t.ContractNumber)) {
-      first = "第 %d 行的合同编号已存在！";
+      first = excel::ImportMessage("第 %d 行的合同编号已存在！", n);
     }
     if (!first.empty()) {
-      errors->Add(first, n);
+      errors->Add(std::move(first));
       continue;
     }
     if (activeBids.count(t.Bid)) {

@@ -89,12 +89,8 @@ dto::ListResult<ContractsListResponse> ContractsService::GetContractsList(
   o.source = {std::string(kSelect), std::string(kContracts) + dto::PersonJoin("c")};
   o.idColumn = "c.id";
   o.ownFrom = std::string(kContracts);
-  try {
-    return dto::ListRecords<ContractsListResponse>(DB, w, std::string(kOrder), req.PageNum,
-                                                   req.PageSize, req.Selections, purpose, o);
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  return dto::ListRecords<ContractsListResponse>(DB, w, std::string(kOrder), req.PageNum,
+                                                 req.PageSize, req.Selections, purpose, o);
 }
 
 ContractsListResponse ContractsService::GetContractsById(std::int64_t id) {
@@ -111,7 +107,26 @@ std::string ContractsService::StatusOfExpiry(const datetime::Date& expiry,
   return std::string(expired ? m::ContractStatusExpired : m::ContractStatusActive);
 }
 
+namespace {
+bool AnyPersonExists(dal::Db& db, const std::string& bid) {
+  return dal::QueryInt(db, "SELECT COUNT(*) FROM baseinfo WHERE bid = ?", dal::Args(bid)) > 0;
+}
+}  // namespace
+
+const rules::Table<m::Contracts>& ContractRules() {
+  using T = rules::For<m::Contracts>;
+  static const rules::Table<m::Contracts> t{
+      T::Required(&m::Contracts::Bid, "编号"),
+      T::Required(&m::Contracts::ContractNumber, "合同编号"),
+      T::Required(&m::Contracts::SignDate, "签订日期"),
+      T::Required(&m::Contracts::EffectiveDate, "生效日期"),
+      T::Required(&m::Contracts::ExpiryDate, "到期日期"),
+      T::Person(&m::Contracts::Bid, AnyPersonExists, kErrContractNoPerson)};
+  return t;
+}
+
 std::string ContractsService::CreateContracts(const SaveContracts& contract, std::int64_t* id) {
+  if (std::string refusal = ContractRules().Refusal(DB, contract); !refusal.empty()) return refusal;
   if (dal::QueryInt(DB, kNumberTaken, dal::Args(contract.ContractNumber)) > 0)
     return "合同编号已存在！";
   if (dal::QueryInt(DB, kActiveOfPerson,
@@ -148,6 +163,9 @@ std::int64_t ContractsService::BatchCreateContracts(const std::vector<SaveContra
 }
 
 std::string ContractsService::UpdateContracts(const UpdateContractsRequest& req) {
+  if (std::string refusal = ContractRules().Refusal(DB, req, rules::kUpdate); !refusal.empty()) {
+    return refusal;
+  }
   dal::Tx tx = DB.Begin();
   dal::ResultSet stored = tx.Query(kStoredForUpdate, dal::Args(req.Id));
   if (stored.empty()) return "合同不存在";

@@ -12,6 +12,7 @@
 #include "app/dto/list_frame.h"
 #include "app/dto/rsda/contracts.h"
 #include "common/excel/importer.h"
+#include "app/service/row_rules.h"
 #include "framework/dal/db.h"
 #include "framework/datetime/datetime.h"
 
@@ -23,11 +24,16 @@ using dto::rsda::SaveContracts;
 using dto::rsda::UpdateContractsRequest;
 using model::rsda::ContractAttachment;
 
+// The rules of a contract, for the import's rows and the create and update bodies alike: the
+// person's number (of a stored master record), the contract number and the three dates.
+inline constexpr const char* kErrContractNoPerson = "编号在基础档案数据表中不存在！";
+const rules::Table<model::rsda::Contracts>& ContractRules();
+
 class ContractsService {
  public:
   explicit ContractsService(dal::Db& db) : DB(db) {}
 
-  // Reads report no errors: a failed read looks like no rows (or a record of zeros).
+  // A failed read throws dal::DbError.
 
   // Contracts in force first, then by expiry date and id, filtered; `selections` and paging as
   // every list (ForList) or export (ForExport) of the frame.

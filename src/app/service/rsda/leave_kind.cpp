@@ -91,4 +91,17 @@ void BatchActualReturn(dal::Db& db, const std::vector<std::int64_t>& ids) {
   tx.Commit();
 }
 
+const rules::Table<LeaveKind::Wire>& LeaveKind::Rules() {
+  using T = rules::For<Wire>;
+  static const rules::Table<Wire> t{
+      T::Required(&Wire::Bid, "编号"),
+      T::Person(&Wire::Bid, ActivePersonExists, kErrNoActivePerson),
+      T::Required(&Wire::LeaveStartDate, "起始时间"),
+      T::Required(&Wire::LeaveEndDate, "结束时间"),
+      T::Date(&Wire::LeaveStartDate, "起始时间"),
+      T::Date(&Wire::LeaveEndDate, "结束时间"),
+      T::Date(&Wire::ActualReturnDate, "实际销假日期")};
+  return t;
+}
+
 }  // namespace kv::service::rsda

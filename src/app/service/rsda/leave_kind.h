@@ -59,8 +59,7 @@ struct LeaveKind : WithPictures<LeavePictures> {
   static constexpr std::string_view kUpdateColumns[] = {
       "leave_type",       "leave_start_date", "leave_end_date", "calculated_days",
       "leave_reason",     "approving_leader", "current_status", "actual_return_date"};
-  static constexpr const char* kDateFields[] = {"leaveStartDate", "leaveEndDate",
-                                                "actualReturnDate"};
+  static const rules::Table<Wire>& Rules();
 
   static void KindFilters(const Filter& f, dal::Where& w) {
     NumberRange(w, "leave_manage.calculated_days", f.CalculatedDaysBegin, f.CalculatedDaysEnd);

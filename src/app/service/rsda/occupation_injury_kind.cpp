@@ -47,4 +47,20 @@ std::string OccupationInjuryKind::CreateTitle(const Wire& w, const std::string& 
   return "新增[" + w.Bid + "_" + person + "]的工伤情况，受伤时间：" + when;
 }
 
+const rules::Table<OccupationInjuryKind::Wire>& OccupationInjuryKind::Rules() {
+  using T = rules::For<Wire>;
+  // An empty place reads "受伤地" in its message, not the title's 受伤地点.
+  static const rules::Table<Wire> t{
+      T::Required(&Wire::Bid, "编号"),
+      T::Person(&Wire::Bid, ActivePersonExists, kErrNoActivePerson),
+      T::Required(&Wire::InjuryDate, "受伤时间"),
+      T::Required(&Wire::InjuryPlace, "受伤地"),
+      T::Required(&Wire::AccidentSummary, "事故简述"),
+      T::Date(&Wire::InjuryDate, "受伤时间"),
+      T::Date(&Wire::StartDate, "停工留薪开始日期"),
+      T::Date(&Wire::EndDate, "停工留薪结束日期"),
+      T::Date(&Wire::ReturnDate, "返岗日期")};
+  return t;
+}
+
 }  // namespace kv::service::rsda

@@ -66,7 +66,7 @@ struct OccupationInjuryKind : WithPictures<InjuryPictures> {
       "injury_severity", "hospital_attended", "diagnosis",           "start_date",
       "end_date",       "injury_number",     "injury_filing_status", "recovery_status",
       "return_date",    "remarks"};
-  static constexpr const char* kDateFields[] = {"injuryDate", "startDate", "endDate", "returnDate"};
+  static const rules::Table<Wire>& Rules();
 
   static void KindFilters(const Filter& f, dal::Where& w);
 
@@ -86,11 +86,6 @@ struct OccupationInjuryKind : WithPictures<InjuryPictures> {
   }
   static constexpr const char* kDeleteTitle = "删除%s的工伤情况记录";
   static constexpr const char* kImportTitle = "批量导入工伤情况记录，共 %d 条";
-
-  // An empty place reads "受伤地" in its message, not the title's 受伤地点.
-  static const char* EmptyCellName(std::string_view key) {
-    return key == "injuryPlace" ? "受伤地" : "";
-  }
 };
 
 using OccupationInjuryService = RecordKindService<OccupationInjuryKind>;

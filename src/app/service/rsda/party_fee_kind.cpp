@@ -68,18 +68,30 @@ void PartyFeeKind::CheckImportRow(const Wire& w, const std::string& amountText, 
 
 dto::rsda::PartyFeePaymentInfo GetPaymentInfoByBid(dal::Db& db, const std::string& bid) {
   dto::rsda::PartyFeePaymentInfo info;
-  try {
-    info.TotalCount = dal::QueryInt(db, "SELECT COUNT(*) FROM party_fee_records WHERE bid = ?",
-                                    dal::Args(bid));
-    auto newest = dal::Find<model::rsda::PartyFee>(db, "WHERE bid = ? ORDER BY id DESC LIMIT 1",
-                                                   dal::Args(bid));
-    if (!newest.empty() && !newest.front().PaymentDate.IsZero()) {
-      info.LastPaymentDate = newest.front().PaymentDate.DateString();
-    }
-  } catch (const dal::DbError&) {
-    return {};
+  info.TotalCount = dal::QueryInt(db, "SELECT COUNT(*) FROM party_fee_records WHERE bid = ?",
+                                  dal::Args(bid));
+  auto newest = dal::Find<model::rsda::PartyFee>(db, "WHERE bid = ? ORDER BY id DESC LIMIT 1",
+                                                 dal::Args(bid));
+  if (!newest.empty() && !newest.front().PaymentDate.IsZero()) {
+    info.LastPaymentDate = newest.front().PaymentDate.DateString();
   }
   return info;
+}
+
+const rules::Table<PartyFeeKind::Wire>& PartyFeeKind::Rules() {
+  using T = rules::For<Wire>;
+  static const rules::Table<Wire> t{
+      T::Required(&Wire::Bid, "编号"),
+      T::Person(&Wire::Bid, ActivePersonExists, kErrNoActivePerson),
+      T::Required(&Wire::FeeStartDate, "缴费周期起始日"),
+      T::Required(&Wire::FeeEndDate, "缴费周期截止日"),
+      T::RequiredCell(&Wire::AmountPaid, "缴费金额"),
+      T::Required(&Wire::PaymentDate, "缴费日期"),
+      T::Date(&Wire::FeeStartDate, "缴费周期起始日"),
+      T::Date(&Wire::FeeEndDate, "缴费周期截止日"),
+      T::Date(&Wire::PaymentDate, "缴费日期"),
+      T::Date(&Wire::LastPaymentDate, "上次缴费日期")};
+  return t;
 }
 
 }  // namespace kv::service::rsda

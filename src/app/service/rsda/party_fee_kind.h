@@ -48,8 +48,7 @@ struct PartyFeeKind : StandardKind {
   static constexpr std::string_view kUpdateColumns[] = {
       "fee_start_date",    "fee_end_date",        "amount_paid", "payment_date",
       "last_payment_date", "total_payment_count", "remarks"};
-  static constexpr const char* kDateFields[] = {"feeStartDate", "feeEndDate", "paymentDate",
-                                                "lastPaymentDate"};
+  static const rules::Table<Wire>& Rules();
 
   static void KindFilters(const Filter& f, dal::Where& w) {
     NumberRange(w, "party_fee_records.amount_paid", f.AmountPaidBegin, f.AmountPaidEnd);
@@ -95,8 +94,7 @@ struct PartyFeeKind : StandardKind {
 
 using PartyFeeService = RecordKindService<PartyFeeKind>;
 
-// The person's payment count and the payment day of the newest row (highest id); a failed read
-// gives the empty summary.
+// The person's payment count and the payment day of the newest row (highest id).
 dto::rsda::PartyFeePaymentInfo GetPaymentInfoByBid(dal::Db& db, const std::string& bid);
 
 }  // namespace kv::service::rsda

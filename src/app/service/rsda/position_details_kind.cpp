@@ -55,4 +55,16 @@ void PositionDetailsKind::AfterUpdate(dal::Tx& tx, const UpdateBody& body) {
   WriteJobTitle(tx, bids.front(), body.PositionName);
 }
 
+const rules::Table<PositionDetailsKind::Wire>& PositionDetailsKind::Rules() {
+  using T = rules::For<Wire>;
+  static const rules::Table<Wire> t{
+      T::Required(&Wire::Bid, "编号"),
+      T::Person(&Wire::Bid, ActivePersonExists, kErrNoActivePerson),
+      T::Required(&Wire::PositionName, "岗位名称"),
+      T::Required(&Wire::PositionStartTime, "岗位起始时间"),
+      T::Date(&Wire::PositionStartTime, "岗位起始时间"),
+      T::Date(&Wire::PositionEndTime, "岗位结束时间")};
+  return t;
+}
+
 }  // namespace kv::service::rsda

@@ -50,7 +50,7 @@ struct PositionDetailsKind : StandardKind {
       "position_name",       "position_category", "position_description",
       "change_type",         "position_start_time", "position_end_time",
       "change_reason",       "remarks",           "is_current"};
-  static constexpr const char* kDateFields[] = {"positionStartTime", "positionEndTime"};
+  static const rules::Table<Wire>& Rules();
 
   // "是" lists the current posts, "否" the others, any other text all.
   static void KindFilters(const Filter& f, dal::Where& w);

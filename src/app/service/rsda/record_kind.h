@@ -5,12 +5,14 @@
 // A descriptor derives from StandardKind and gives:
 //   types      Record (the table), Wire (dal::JsonOnly of it), CreateBody, UpdateBody, ListRow
 //              (record plus person columns), Filter (KV_KIND_FILTER_FIELDS + its filters),
-//              ImportRequired (the required import titles, checked in declaration order)
+//              ImportRequired (the required import titles the header must carry)
 //   keys       kKey ("training"), kCapitalised ("Training"), kFieldShowTable
 //   query      kPersonSelect (the person columns of the join, "" = no join), kTextFilters,
 //              kDateRanges, kUpdateColumns
 //   export     Widths(), kRedFields, TemplateExcluded(), TemplateRows()
-//   import     kDateFields (checked in order)
+//   row rules  Rules(): the rules::Table over Wire that the import checks per row and the
+//              create and update check their body against (required values in order, the
+//              person, dates), so that the two refuse alike
 //   log titles CreateTitle(body, personName), UpdateTitle(body, personName), kDeleteTitle (%s
 //              the labels), kImportTitle (%d the count), DeleteLabel(row)
 // and overrides the hooks below where it needs them; StandardKind's are empty. Leave, injuries
@@ -24,10 +26,15 @@
 #include <string_view>
 #include <vector>
 
+#include "app/service/row_rules.h"
 #include "framework/dal/db.h"
 #include "framework/dal/where.h"
 
 namespace kv::service::rsda {
+
+// An active master record carries the number: the Person rule of the per-person kinds.
+bool ActivePersonExists(dal::Db& db, const std::string& bid);
+inline constexpr const char* kErrNoActivePerson = "编号 %s 在基础档案数据中不存在！";
 
 // A text filter: the filter record's member and the column it compares.
 template <typename Filter>
@@ -113,8 +120,6 @@ struct StandardKind {
   template <typename Wire, typename Values>
   static void ImportCrossChecks(const Wire&, const Values& /*cells*/, int /*row*/,
                                 bool /*dateFailed*/, std::vector<std::string>& /*out*/) {}
-  // The name an empty required cell's message gives ("第 %d 行的<name>为空！"); "" = its title.
-  static const char* EmptyCellName(std::string_view /*jsonKey*/) { return ""; }
   template <typename Wire>
   static void ImportDerive(Wire&) {}
 

@@ -70,15 +70,10 @@ class RecordKindService {
     return w;
   }
 
-  // Filtered, selected and paged as every list (ForList) or export (ForExport); a failed read
-  // gives no rows.
+  // Filtered, selected and paged as every list (ForList) or export (ForExport).
   dto::ListResult<ListRow> List(const Filter& f, dto::ListPurpose purpose) const {
-    try {
-      return dto::ListRecords<ListRow>(DB, Conditions(f), "ORDER BY " + IdColumn() + " DESC",
-                                       f.PageNum, f.PageSize, f.Selections, purpose, Source());
-    } catch (const dal::DbError&) {
-      return {};
-    }
+    return dto::ListRecords<ListRow>(DB, Conditions(f), "ORDER BY " + IdColumn() + " DESC",
+                                     f.PageNum, f.PageSize, f.Selections, purpose, Source());
   }
 
   // The list row with that id; the zero row when none.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 namespace kv::service::rsda {
 
@@ -92,10 +93,64 @@ std::int64_t ReminderWindow(const std::optional<model::system::BaseSet>& setting
   return dashboard ? info.dashboardDefault : info.listDefault;
 }
 
+namespace {
+
+// "MM-dd" (one or two digits each) as month and day; nothing for another text.
+std::optional<std::pair<int, int>> ParseMonthDay(std::string_view text) {
+  auto number = [](std::string_view t, int& out) {
+    if (t.empty() || t.size() > 2) return false;
+    out = 0;
+    for (char ch : t) {
+      if (ch < '0' || ch > '9') return false;
+      out = out * 10 + (ch - '0');
+    }
+    return true;
+  };
+  std::size_t dash = text.find('-');
+  int m = 0, d = 0;
+  if (dash == std::string_view::npos || !number(text.substr(0, dash), m) ||
+      !number(text.substr(dash + 1), d) || m < 1 || m > 12 || d < 1 || d > 31)
+    return std::nullopt;
+  return std::make_pair(m, d);
+}
+
+// The day number of the first day on or after `from` (a day number in year `year`) that carries
+// the month-day.
+std::int64_t NextOccurrence(std::pair<int, int> md, std::int64_t year, std::int64_t from) {
+  std::int64_t at = DayNumber(year, md.first, md.second);
+  return at >= from ? at : DayNumber(year + 1, md.first, md.second);
+}
+
+}  // namespace
+
+bool DayCountRange::Contains(std::int64_t days) const {
+  return !none && (!first || days >= *first) && (!last || days <= *last);
+}
+
+DayCountRange NextDates(const MonthDayRange& range, const CivilTime& today) {
+  DayCountRange out;
+  const std::int64_t todayNumber = DayNumber(today.year, today.month, today.day);
+  std::int64_t from = todayNumber, fromYear = today.year;
+  if (!range.start.empty()) {
+    auto md = ParseMonthDay(range.start);
+    if (!md) return {std::nullopt, std::nullopt, true};
+    from = NextOccurrence(*md, today.year, todayNumber);
+    if (from >= DayNumber(today.year + 1, 1, 1)) fromYear = today.year + 1;
+    out.first = from - todayNumber;
+  }
+  if (!range.end.empty()) {
+    auto md = ParseMonthDay(range.end);
+    if (!md) return {std::nullopt, std::nullopt, true};
+    out.last = NextOccurrence(*md, fromYear, from) - todayNumber;
+  }
+  return out;
+}
+
 bool ListSelects(const ReminderKindInfo& info, std::int64_t window, const MonthDayRange& range,
-                 std::int64_t days, std::string_view monthDay) {
-  if (range.Active()) return range.Contains(monthDay);
-  return days <= window && days >= info.lowestDays;
+                 const DayCountRange& dates, std::int64_t days, std::string_view monthDay) {
+  if (!range.Active()) return days <= window && days >= info.lowestDays;
+  if (info.kind == ReminderKind::Birthday) return range.Contains(monthDay);
+  return dates.Contains(days);
 }
 
 std::string DayText(ReminderKind kind, std::int64_t days) {

@@ -67,10 +67,23 @@ std::optional<ReminderKind> KindOfWord(std::string_view word);
 std::int64_t ReminderWindow(const std::optional<model::system::BaseSet>& settings,
                             ReminderKind kind, bool dashboard);
 
+// A month-day range as the dates it names from today, in day counts from today: the start is
+// the next day on or after today that carries the start's month-day, the end the next day on or
+// after the start (today without a start) that carries the end's; an end before the start thus
+// lies in the following year. A 29 February is 1 March in a common year. A missing bound is open;
+// a bound that is no month-day ("MM-dd") selects nothing.
+struct DayCountRange {
+  std::optional<std::int64_t> first, last;
+  bool none = false;
+  bool Contains(std::int64_t days) const;
+};
+DayCountRange NextDates(const MonthDayRange& range, const CivilTime& today);
+
 // Whether a list keeps a row with that day count and month-day text: inside the range when the
-// request names one, else inside the kind's window.
+// request names one, else inside the kind's window. Birthdays take the range as month-days of
+// any year; the other kinds as the dates it names from today (`dates`, NextDates of the range).
 bool ListSelects(const ReminderKindInfo& info, std::int64_t window, const MonthDayRange& range,
-                 std::int64_t days, std::string_view monthDay);
+                 const DayCountRange& dates, std::int64_t days, std::string_view monthDay);
 
 // The last column of an export: "今天", "明天", "3天后", "已过期3天", "已超期", "2天后应销假".
 std::string DayText(ReminderKind kind, std::int64_t days);

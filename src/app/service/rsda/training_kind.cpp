@@ -85,4 +85,12 @@ std::string TrainingKind::ImportRowCheck(dal::Db& db, const ImportRequired& cell
   return "";
 }
 
+const rules::Table<TrainingKind::Wire>& TrainingKind::Rules() {
+  using T = rules::For<Wire>;
+  static const rules::Table<Wire> t{
+      T::Required(&Wire::TrainingId, "培训编号"), T::Required(&Wire::TrainingName, "培训名称"),
+      T::Date(&Wire::StartTime, "开始时间"), T::Date(&Wire::EndTime, "结束时间")};
+  return t;
+}
+
 }  // namespace kv::service::rsda

@@ -47,7 +47,7 @@ struct TrainingKind : StandardKind {
       "training_id",        "training_name", "training_location", "training_topic",
       "training_attendees", "start_time",    "end_time",          "lecturer",
       "training_score",     "training_content"};
-  static constexpr const char* kDateFields[] = {"startTime", "endTime"};
+  static const rules::Table<Wire>& Rules();
 
   static system::ColumnWidths Widths() {
     return {{"trainingName", 30}, {"trainingTopic", 30}, {"trainingAttendees", 20},

@@ -29,27 +29,23 @@ dto::ListResult<dto::system::AnnountSendListResponse> AnnountSendService::GetAnn
   w.Eq("s.read_flag", req.ReadFlag);
   const std::string order = " ORDER BY s.id DESC";
   dto::Selection sel = dto::ParseSelections(req.Selections);
-  try {
-    if (sel.kind == dto::Selection::Page || sel.kind == dto::Selection::All) {
-      out.total = dal::QueryInt(DB, std::string("SELECT COUNT(*)") + kInboxFrom + w.Sql(), w.Params());
-      dto::Page page = dto::PageOf(req.PageNum, req.PageSize);
-      if (page.empty) return out;
-      dal::Params ps = w.Params();
-      ps.push_back(page.limit);
-      ps.push_back(page.offset);
-      out.rows = dal::ReadAll<Row>(
-          DB.Query(kInboxSelect + std::string(kInboxFrom) + w.Sql() + order + " LIMIT ? OFFSET ?", ps));
-      return out;
-    }
-    if (sel.kind == dto::Selection::Ids) {
-      dal::Params ps;
-      std::string in = dal::In("s.id", sel.ids, ps);
-      w.And(in, std::move(ps));
-    }
-    out.rows = dal::ReadAll<Row>(DB.Query(kInboxSelect + std::string(kInboxFrom) + w.Sql() + order, w.Params()));
-  } catch (const std::exception&) {
-    return {};
+  if (sel.kind == dto::Selection::Page || sel.kind == dto::Selection::All) {
+    out.total = dal::QueryInt(DB, std::string("SELECT COUNT(*)") + kInboxFrom + w.Sql(), w.Params());
+    dto::Page page = dto::PageOf(req.PageNum, req.PageSize);
+    if (page.empty) return out;
+    dal::Params ps = w.Params();
+    ps.push_back(page.limit);
+    ps.push_back(page.offset);
+    out.rows = dal::ReadAll<Row>(
+        DB.Query(kInboxSelect + std::string(kInboxFrom) + w.Sql() + order + " LIMIT ? OFFSET ?", ps));
+    return out;
   }
+  if (sel.kind == dto::Selection::Ids) {
+    dal::Params ps;
+    std::string in = dal::In("s.id", sel.ids, ps);
+    w.And(in, std::move(ps));
+  }
+  out.rows = dal::ReadAll<Row>(DB.Query(kInboxSelect + std::string(kInboxFrom) + w.Sql() + order, w.Params()));
   return out;
 }
 

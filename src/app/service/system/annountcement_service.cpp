@@ -116,12 +116,8 @@ dto::ListResult<AnnountcementListResponse> AnnountcementService::GetAnnountcemen
   dto::ListOptions o;
   o.idColumn = "`id`";
   o.idSelectionTotalZero = true;
-  try {
-    return dto::ListRecords<AnnountcementListResponse>(DB, w, "ORDER BY `id` DESC", req.PageNum,
-                                                       req.PageSize, req.Selections, purpose, o);
-  } catch (const std::exception&) {
-    return {};
-  }
+  return dto::ListRecords<AnnountcementListResponse>(DB, w, "ORDER BY `id` DESC", req.PageNum,
+                                                     req.PageSize, req.Selections, purpose, o);
 }
 
 AnnountcementListResponse AnnountcementService::GetAnnountcementByTitle(const std::string& title) const {
@@ -133,6 +129,12 @@ AnnountcementListResponse AnnountcementService::GetAnnountcementByTitle(const st
 AnnountcementDetailResponse AnnountcementService::GetAnnountcementByAnntId(std::int64_t id) const {
   static const std::string sql = dal::SelectSql<AnnountcementDetailResponse>() + " WHERE id = ?";
   return FirstRowOrEmpty<AnnountcementDetailResponse>(DB, sql, dal::Args(id));
+}
+
+const rules::Table<dto::system::SaveAnnountcement>& AnnountcementRules() {
+  using R = dto::system::SaveAnnountcement;
+  static const rules::Table<R> t{rules::For<R>::Required(&R::Title, "标题")};
+  return t;
 }
 
 std::string AnnountcementService::CreateAnnountcement(const dto::system::SaveAnnountcement& save) const {

@@ -14,9 +14,13 @@
 
 #include "app/dto/list_frame.h"
 #include "app/dto/system/annountcement.h"
+#include "app/service/row_rules.h"
 #include "framework/dal/db.h"
 
 namespace kv::service::system {
+
+// A notice is stored only with its title.
+const rules::Table<dto::system::SaveAnnountcement>& AnnountcementRules();
 
 class AnnountcementService {
  public:

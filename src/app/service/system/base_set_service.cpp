@@ -1,7 +1,10 @@
 #include "app/service/system/base_set_service.h"
 
 #include <filesystem>
+#include <span>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "config/config.h"
 
@@ -50,30 +53,35 @@ nlohmann::json SystemSettingService::GetInfo() {
 
 void SystemSettingService::Save(const SaveRequest& req) {
   std::optional<BaseSet> first = FirstRow();
-  BaseSet row = first.value_or(BaseSet{});
-  row.Isadd = req.Isadd;
-  row.IdLength = req.IdLength;
-  row.LeftWidth = req.LeftWidth;
-  row.BirthdayReminderDays = req.BirthdayReminderDays;
-  row.LaborReminderDays = req.LaborReminderDays;
-  row.ReviewReminderDays = req.ReviewReminderDays;
-  row.LeaveReminderDays = req.LeaveReminderDays;
-  row.IsNickName = req.IsNickName;
-  row.IsPic = req.IsPic;
-  row.BackgroundPicurl = req.BackgroundPicurl;
-  row.IsReminderLoginfo = req.IsReminderLoginfo;
-  row.LoginfoNumber = req.LoginfoNumber;
-  row.IsReminderOperinfo = req.IsReminderOperinfo;
-  row.OperNumber = req.OperNumber;
+  // Without a row the values shown so far were the defaults; a new row starts from them, with
+  // the backup schedule off.
+  BaseSet row = first.value_or(model::system::DefaultBaseSet());
+  std::vector<std::string_view> columns;
+  auto take = [&](const auto& sent, auto& stored, const char* column) {
+    if (!sent) return;
+    stored = *sent;
+    columns.push_back(column);
+  };
+  take(req.Isadd, row.Isadd, "isadd");
+  take(req.IdLength, row.IdLength, "id_length");
+  take(req.LeftWidth, row.LeftWidth, "left_width");
+  take(req.BirthdayReminderDays, row.BirthdayReminderDays, "birthday_reminder_days");
+  take(req.LaborReminderDays, row.LaborReminderDays, "labor_reminder_days");
+  take(req.ReviewReminderDays, row.ReviewReminderDays, "review_reminder_days");
+  take(req.LeaveReminderDays, row.LeaveReminderDays, "leave_reminder_days");
+  take(req.IsNickName, row.IsNickName, "is_nick_name");
+  take(req.IsPic, row.IsPic, "isPic");
+  take(req.BackgroundPicurl, row.BackgroundPicurl, "background_picurl");
+  take(req.IsReminderLoginfo, row.IsReminderLoginfo, "is_reminder_loginfo");
+  take(req.LoginfoNumber, row.LoginfoNumber, "loginfo_number");
+  take(req.IsReminderOperinfo, row.IsReminderOperinfo, "is_reminder_operinfo");
+  take(req.OperNumber, row.OperNumber, "oper_number");
   if (!first) {
+    row.Id = 0;
     dal::Insert(DB, row);
     return;
   }
-  dal::Update(
-      DB, row,
-      {"isadd", "id_length", "left_width", "birthday_reminder_days", "labor_reminder_days",
-       "review_reminder_days", "leave_reminder_days", "is_nick_name", "isPic", "background_picurl",
-       "is_reminder_loginfo", "loginfo_number", "is_reminder_operinfo", "oper_number"});
+  if (!columns.empty()) dal::Update(DB, row, std::span<const std::string_view>(columns));
 }
 
 void SystemSettingService::ClearBackgroundImage() {

@@ -59,24 +59,17 @@ std::optional<std::int64_t> WholeNumber(const nlohmann::json& v) {
 }  // namespace
 
 std::vector<FieldShowStruct> FieldShowService::GetFieldShowList(const std::string& tName) {
-  try {
-    if (tName.empty()) {
-      return dal::ReadAll<FieldShowStruct>(DB.Query(std::string(kSelect) + " ORDER BY index_id"));
-    }
-    return dal::ReadAll<FieldShowStruct>(
-        DB.Query(std::string(kSelect) + " WHERE t_name = ? ORDER BY index_id", dal::Args(tName)));
-  } catch (const dal::DbError&) {
-    return {};
+  if (tName.empty()) {
+    return dal::ReadAll<FieldShowStruct>(DB.Query(std::string(kSelect) + " ORDER BY index_id"));
   }
+  return dal::ReadAll<FieldShowStruct>(
+      DB.Query(std::string(kSelect) + " WHERE t_name = ? ORDER BY index_id", dal::Args(tName)));
 }
 
 FieldShowStruct FieldShowService::GetCustomFiledById(std::int64_t id) {
-  try {
-    auto rows = dal::ReadAll<FieldShowStruct>(
-        DB.Query(std::string(kSelect) + " WHERE id = ? ORDER BY id DESC LIMIT 1", dal::Args(id)));
-    if (!rows.empty()) return rows.front();
-  } catch (const dal::DbError&) {
-  }
+  auto rows = dal::ReadAll<FieldShowStruct>(
+      DB.Query(std::string(kSelect) + " WHERE id = ? ORDER BY id DESC LIMIT 1", dal::Args(id)));
+  if (!rows.empty()) return rows.front();
   return {};
 }
 

@@ -90,12 +90,8 @@ dto::ListResult<typename D::ListRow> LogAdminService<D>::GetList(const ListReque
   dto::ListOptions o;
   o.idColumn = Quoted(D::kIdColumn);
   o.idSelectionTotalZero = true;
-  try {
-    return dto::ListRecords<ListRow>(DB, D::Filters(req), order, req.PageNum, req.PageSize,
-                                     req.Selections, purpose, o);
-  } catch (const std::exception&) {
-    return {};
-  }
+  return dto::ListRecords<ListRow>(DB, D::Filters(req), order, req.PageNum, req.PageSize,
+                                   req.Selections, purpose, o);
 }
 
 template <typename D>

@@ -47,7 +47,10 @@ std::string LockedMessage(int lockMinutes) {
 
 token::Result<std::string> LoginService::Login(const dto::LoginRequest& req,
                                                const LoginClient& client) {
-  if (!captcha::NewCaptcha().Verify(req.Uuid, req.Code, true)) return Refuse("验证码错误");
+  bool storeDown = false;
+  if (!captcha::NewCaptcha().Verify(req.Uuid, req.Code, true, &storeDown)) {
+    return Refuse(storeDown ? captcha::kUnavailable : "验证码错误");
+  }
 
   UserService users(DB);
   dto::system::UserTokenResponse user = users.GetUserByUsername(req.Username);

@@ -102,12 +102,8 @@ std::vector<MenuListResponse> MenuService::GetMenuList(const std::string& menuNa
   dal::Where w;
   w.Text("menu_name", menuName, true);
   w.Eq("status", status);
-  try {
-    return dal::ReadAll<MenuListResponse>(DB.Query(
-        kSelectMenuList + w.Sql() + " ORDER BY parent_id, order_num, menu_id", w.Params()));
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  return dal::ReadAll<MenuListResponse>(DB.Query(
+      kSelectMenuList + w.Sql() + " ORDER BY parent_id, order_num, menu_id", w.Params()));
 }
 
 MenuDetailResponse MenuService::GetMenuByMenuId(std::int64_t menuId) {
@@ -123,33 +119,21 @@ MenuDetailResponse MenuService::GetMenuByMenuNameAndParentId(const std::string& 
 }
 
 bool MenuService::MenuHasChildren(std::int64_t menuId) {
-  try {
-    return dal::QueryInt(DB, kCountChildren, dal::Args(menuId)) > 0;
-  } catch (const dal::DbError&) {
-    return false;
-  }
+  return dal::QueryInt(DB, kCountChildren, dal::Args(menuId)) > 0;
 }
 
 std::vector<std::int64_t> MenuService::GetMenuIdsByRoleId(std::int64_t roleId) {
   std::vector<std::int64_t> ids;
-  try {
-    for (const auto& s : dal::Pluck(DB, kSelectMenuIdsOfRole, dal::Args(roleId))) {
-      bool ok = false;
-      std::int64_t id = dal::ParseInt(s, ok);
-      if (ok) ids.push_back(id);
-    }
-  } catch (const dal::DbError&) {
-    return {};
+  for (const auto& s : dal::Pluck(DB, kSelectMenuIdsOfRole, dal::Args(roleId))) {
+    bool ok = false;
+    std::int64_t id = dal::ParseInt(s, ok);
+    if (ok) ids.push_back(id);
   }
   return ids;
 }
 
 std::vector<SeleteTree> MenuService::MenuSelect() {
-  try {
-    return dal::ReadAll<SeleteTree>(DB.Query(kSelectSelectNodes));
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  return dal::ReadAll<SeleteTree>(DB.Query(kSelectSelectNodes));
 }
 
 std::vector<SeleteTree> MenuService::MenuSeleteToTree(const std::vector<SeleteTree>& nodes,
@@ -174,7 +158,17 @@ std::vector<SeleteTree> MenuService::MenuSeleteToTree(const std::vector<SeleteTr
   return build(build, parentId);
 }
 
+// A menu is stored only with its name and its type.
+const rules::Table<CreateMenuRequest>& MenuRules() {
+  using T = rules::For<CreateMenuRequest>;
+  static const rules::Table<CreateMenuRequest> t{
+      T::Required(&CreateMenuRequest::MenuName, "菜单名称"),
+      T::Required(&CreateMenuRequest::MenuType, "菜单类型")};
+  return t;
+}
+
 std::string MenuService::Create(const CreateMenuRequest& req, const std::string& by) {
+  if (std::string refusal = MenuRules().Refusal(dal::DB(), req); !refusal.empty()) return refusal;
   if (GetMenuByMenuNameAndParentId(req.MenuName, req.ParentId).MenuId > 0) {
     return "新增菜单" + req.MenuName + "失败，菜单名称已存在";
   }
@@ -185,6 +179,7 @@ std::string MenuService::Create(const CreateMenuRequest& req, const std::string&
 }
 
 std::string MenuService::Update(const UpdateMenuRequest& req, const std::string& by) {
+  if (std::string refusal = MenuRules().Refusal(dal::DB(), req); !refusal.empty()) return refusal;
   auto same = GetMenuByMenuNameAndParentId(req.MenuName, req.ParentId);
   if (same.MenuId > 0 && same.MenuId != req.MenuId) {
     return "修改菜单" + req.MenuName + "失败，菜单名称已存在";
@@ -244,22 +239,14 @@ void MenuService::DeleteMenu(std::int64_t menuId) { DB.Exec(kDeleteMenu, dal::Ar
 
 std::vector<std::string> MenuService::GetPermsByUserId(std::int64_t userId) {
   if (userId == model::kSuperAdminUserId) return {"*:*:*"};
-  try {
-    return dal::Pluck(DB, kSelectPermsOfUser, dal::Args(userId));
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  return dal::Pluck(DB, kSelectPermsOfUser, dal::Args(userId));
 }
 
 std::vector<MenuListResponse> MenuService::GetMenuMCListByUserId(std::int64_t userId) {
   std::vector<MenuListResponse> rows;
-  try {
-    rows = userId > model::kSuperAdminUserId
-               ? dal::ReadAll<MenuListResponse>(DB.Query(kSelectMenusOfUser, dal::Args(userId)))
-               : dal::ReadAll<MenuListResponse>(DB.Query(kSelectMenusOfAll));
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  rows = userId > model::kSuperAdminUserId
+             ? dal::ReadAll<MenuListResponse>(DB.Query(kSelectMenusOfUser, dal::Args(userId)))
+             : dal::ReadAll<MenuListResponse>(DB.Query(kSelectMenusOfAll));
   std::erase_if(rows, [](const MenuListResponse& m) { return m.MenuId == model::kHiddenMenuId; });
   return rows;
 }

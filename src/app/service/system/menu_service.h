@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/dto/system/menu.h"
+#include "app/service/row_rules.h"
 #include "framework/dal/db.h"
 
 namespace kv::service::system {

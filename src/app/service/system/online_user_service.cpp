@@ -90,7 +90,8 @@ OnlineUserPage OnlineUserService::GetOnlineUserList(std::int64_t pageNum, std::i
     const auto& r = *s.record;
     dto::system::OnlineUserListResponse row{s.tokenId,  r.UserName, r.Ipaddr,
                                             getLocationByIP(r.Ipaddr),
-                                            r.Os,       r.Browser,  r.ExpireTime.String()};
+                                            r.Os,       r.Browser,  r.LoginTime.String(),
+                                            r.ExpireTime.String()};
     if (Contains(r.UserName, userName) && Contains(row.Ipaddr, ipaddr)) kept.push_back(std::move(row));
   }
   page.total = static_cast<std::int64_t>(kept.size());

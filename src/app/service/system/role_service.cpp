@@ -118,34 +118,30 @@ PageOfRows<RoleListResponse> RoleService::GetRoleList(bool paging, const RoleLis
   }
   constexpr const char* kOrder = " ORDER BY role_sort, role_id";
   PageOfRows<RoleListResponse> out;
-  try {
-    dto::Selection sel = dto::ParseSelections(req.Selections);
-    if (sel.kind == dto::Selection::Ids) {
-      dal::Params ps;
-      std::string in = dal::In("role_id", sel.ids, ps);
-      w.And(in, std::move(ps));
-    }
-    if (sel.kind == dto::Selection::Ids || sel.kind == dto::Selection::NoIds) {
-      out.rows =
-          dal::ReadAll<RoleListResponse>(DB.Query(kRoleColumns + w.Sql() + kOrder, w.Params()));
-      return out;
-    }
-    out.total = dal::QueryInt(DB, "SELECT COUNT(*) FROM sys_role " + w.Sql(), w.Params());
-    if (!paging) {
-      out.rows =
-          dal::ReadAll<RoleListResponse>(DB.Query(kRoleColumns + w.Sql() + kOrder, w.Params()));
-      return out;
-    }
-    dto::Page page = dto::PageOf(req.PageNum, req.PageSize);
-    if (page.empty) return out;
-    dal::Params ps = w.Params();
-    ps.push_back(page.limit);
-    ps.push_back(page.offset);
-    out.rows = dal::ReadAll<RoleListResponse>(
-        DB.Query(kRoleColumns + w.Sql() + kOrder + " LIMIT ? OFFSET ?", ps));
-  } catch (const dal::DbError&) {
-    return {};
+  dto::Selection sel = dto::ParseSelections(req.Selections);
+  if (sel.kind == dto::Selection::Ids) {
+    dal::Params ps;
+    std::string in = dal::In("role_id", sel.ids, ps);
+    w.And(in, std::move(ps));
   }
+  if (sel.kind == dto::Selection::Ids || sel.kind == dto::Selection::NoIds) {
+    out.rows =
+        dal::ReadAll<RoleListResponse>(DB.Query(kRoleColumns + w.Sql() + kOrder, w.Params()));
+    return out;
+  }
+  out.total = dal::QueryInt(DB, "SELECT COUNT(*) FROM sys_role " + w.Sql(), w.Params());
+  if (!paging) {
+    out.rows =
+        dal::ReadAll<RoleListResponse>(DB.Query(kRoleColumns + w.Sql() + kOrder, w.Params()));
+    return out;
+  }
+  dto::Page page = dto::PageOf(req.PageNum, req.PageSize);
+  if (page.empty) return out;
+  dal::Params ps = w.Params();
+  ps.push_back(page.limit);
+  ps.push_back(page.offset);
+  out.rows = dal::ReadAll<RoleListResponse>(
+      DB.Query(kRoleColumns + w.Sql() + kOrder + " LIMIT ? OFFSET ?", ps));
   return out;
 }
 
@@ -160,19 +156,11 @@ RoleDetailResponse RoleService::GetRoleByRoleName(const std::string& roleName) {
 }
 
 std::vector<RoleListResponse> RoleService::GetRoleListByUserId(std::int64_t userId) {
-  try {
-    return dal::ReadAll<RoleListResponse>(DB.Query(kSelectRolesOfUser, dal::Args(userId)));
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  return dal::ReadAll<RoleListResponse>(DB.Query(kSelectRolesOfUser, dal::Args(userId)));
 }
 
 std::vector<std::string> RoleService::GetRoleNamesByUserId(std::int64_t userId) {
-  try {
-    return dal::Pluck(DB, kSelectRoleNamesOfUser, dal::Args(userId));
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  return dal::Pluck(DB, kSelectRoleNamesOfUser, dal::Args(userId));
 }
 
 PageOfRows<UserListResponse> RoleService::GetUserListByRoleId(
@@ -187,23 +175,27 @@ PageOfRows<UserListResponse> RoleService::GetUserListByRoleId(
   w.Text("u.phonenumber", req.Phonenumber, true);
   const std::string from = allocated ? kAllocatedFrom : kUnallocatedFrom;
   PageOfRows<UserListResponse> out;
-  try {
-    out.total = dal::QueryInt(DB, "SELECT COUNT(*)" + from + " " + w.Sql(), w.Params());
-    dto::Page page = dto::PageOf(req.PageNum, req.PageSize);
-    if (page.empty) return out;
-    dal::Params ps = w.Params();
-    ps.push_back(page.limit);
-    ps.push_back(page.offset);
-    // Ordered by id so that pages do not overlap.
-    out.rows = dal::ReadAll<UserListResponse>(DB.Query(
-        kUserListSelect + from + " " + w.Sql() + " ORDER BY u.user_id LIMIT ? OFFSET ?", ps));
-  } catch (const dal::DbError&) {
-    return {};
-  }
+  out.total = dal::QueryInt(DB, "SELECT COUNT(*)" + from + " " + w.Sql(), w.Params());
+  dto::Page page = dto::PageOf(req.PageNum, req.PageSize);
+  if (page.empty) return out;
+  dal::Params ps = w.Params();
+  ps.push_back(page.limit);
+  ps.push_back(page.offset);
+  // Ordered by id so that pages do not overlap.
+  out.rows = dal::ReadAll<UserListResponse>(DB.Query(
+      kUserListSelect + from + " " + w.Sql() + " ORDER BY u.user_id LIMIT ? OFFSET ?", ps));
   return out;
 }
 
+// A role is stored and renamed only with its name.
+const rules::Table<CreateRoleRequest>& RoleRules() {
+  static const rules::Table<CreateRoleRequest> t{
+      rules::For<CreateRoleRequest>::Required(&CreateRoleRequest::RoleName, "角色名称")};
+  return t;
+}
+
 std::string RoleService::Create(const CreateRoleRequest& req, const std::string& by) {
+  if (std::string refusal = RoleRules().Refusal(dal::DB(), req); !refusal.empty()) return refusal;
   if (GetRoleByRoleName(req.RoleName).RoleId > 0) {
     return "新增角色" + req.RoleName + "失败，该角色名称已经存在！";
   }
@@ -218,6 +210,8 @@ std::string RoleService::Create(const CreateRoleRequest& req, const std::string&
   return "";
 }
 
+// An update writes only the values it is given (an empty name keeps the stored one), so it needs
+// no rule of its own.
 std::string RoleService::Update(const UpdateRoleRequest& req, const std::string& by) {
   auto same = GetRoleByRoleName(req.RoleName);
   if (same.RoleId > 0 && same.RoleId != req.RoleId) {

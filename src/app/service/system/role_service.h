@@ -13,6 +13,7 @@
 
 #include "app/dto/system/role.h"
 #include "app/dto/system/user.h"
+#include "app/service/row_rules.h"
 #include "framework/dal/db.h"
 
 namespace kv::service::system {

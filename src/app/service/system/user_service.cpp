@@ -146,53 +146,46 @@ UserPage UserService::GetUserList(bool isPaging, const UserListRequest& req) {
   UserPage out;
   dal::Where w = ListFilters(req);
   dto::Selection sel = dto::ParseSelections(req.Selections);
-  try {
-    if (sel.kind == dto::Selection::Page || sel.kind == dto::Selection::All) {
-      out.total = dal::QueryInt(DB, "SELECT COUNT(*) FROM sys_user u " + w.Sql(), w.Params());
-      if (!isPaging) {
-        out.rows = ReadUsers(DB, w.Sql() + " ORDER BY u.user_id", w.Params());
-        return out;
-      }
-      dto::Page page = dto::PageOf(req.PageNum, req.PageSize);
-      if (page.empty) return out;
-      dal::Params ps = w.Params();
-      ps.push_back(page.limit);
-      ps.push_back(page.offset);
-      out.rows = ReadUsers(DB, w.Sql() + " ORDER BY u.user_id LIMIT ? OFFSET ?", ps);
+  if (sel.kind == dto::Selection::Page || sel.kind == dto::Selection::All) {
+    out.total = dal::QueryInt(DB, "SELECT COUNT(*) FROM sys_user u " + w.Sql(), w.Params());
+    if (!isPaging) {
+      out.rows = ReadUsers(DB, w.Sql() + " ORDER BY u.user_id", w.Params());
       return out;
     }
-    if (sel.kind == dto::Selection::Ids) {
-      dal::Params ps;
-      std::string in = dal::In("u.user_id", sel.ids, ps);
-      w.And(in, std::move(ps));
-    }
-    out.rows = ReadUsers(DB, w.Sql() + " ORDER BY u.user_id", w.Params());
-  } catch (const dal::DbError&) {
+    dto::Page page = dto::PageOf(req.PageNum, req.PageSize);
+    if (page.empty) return out;
+    dal::Params ps = w.Params();
+    ps.push_back(page.limit);
+    ps.push_back(page.offset);
+    out.rows = ReadUsers(DB, w.Sql() + " ORDER BY u.user_id LIMIT ? OFFSET ?", ps);
+    return out;
   }
+  if (sel.kind == dto::Selection::Ids) {
+    dal::Params ps;
+    std::string in = dal::In("u.user_id", sel.ids, ps);
+    w.And(in, std::move(ps));
+  }
+  out.rows = ReadUsers(DB, w.Sql() + " ORDER BY u.user_id", w.Params());
   return out;
 }
 
 std::vector<UserListResponse> UserService::GetUserExportList(const UserListRequest& req) {
   dal::Where w = ListFilters(req);
   dto::Selection sel = dto::ParseSelections(req.Selections);
-  try {
-    if (sel.kind == dto::Selection::Page) {
-      dto::Page page = dto::PageOf(req.PageNum, req.PageSize);
-      if (page.empty) return {};
-      dal::Params ps = w.Params();
-      ps.push_back(page.limit);
-      ps.push_back(page.offset);
-      return ReadUsers(DB, w.Sql() + " ORDER BY u.user_id LIMIT ? OFFSET ?", ps);
-    }
-    if (sel.kind == dto::Selection::Ids) {
-      dal::Params ps;
-      std::string in = dal::In("u.user_id", sel.ids, ps);
-      w.And(in, std::move(ps));
-    }
-    return ReadUsers(DB, w.Sql() + " ORDER BY u.user_id", w.Params());
-  } catch (const dal::DbError&) {
-    return {};
+  if (sel.kind == dto::Selection::Page) {
+    dto::Page page = dto::PageOf(req.PageNum, req.PageSize);
+    if (page.empty) return {};
+    dal::Params ps = w.Params();
+    ps.push_back(page.limit);
+    ps.push_back(page.offset);
+    return ReadUsers(DB, w.Sql() + " ORDER BY u.user_id LIMIT ? OFFSET ?", ps);
   }
+  if (sel.kind == dto::Selection::Ids) {
+    dal::Params ps;
+    std::string in = dal::In("u.user_id", sel.ids, ps);
+    w.And(in, std::move(ps));
+  }
+  return ReadUsers(DB, w.Sql() + " ORDER BY u.user_id", w.Params());
 }
 
 std::vector<std::string> UserService::GetUserNames(const std::vector<std::int64_t>& userIds) {

@@ -3,8 +3,8 @@
 import { use, init } from 'echarts/core'
 import { PieChart, BarChart } from 'echarts/charts'
 import { TitleComponent, TooltipComponent, LegendComponent, GridComponent, AriaComponent } from 'echarts/components'
-import { CanvasRenderer } from 'echarts/renderers'
+import { CanvasRenderer, SVGRenderer } from 'echarts/renderers'
 
-use([PieChart, BarChart, TitleComponent, TooltipComponent, LegendComponent, GridComponent, AriaComponent, CanvasRenderer])
+use([PieChart, BarChart, TitleComponent, TooltipComponent, LegendComponent, GridComponent, AriaComponent, CanvasRenderer, SVGRenderer])
 
 export { init }

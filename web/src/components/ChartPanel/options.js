@@ -21,7 +21,15 @@ function nameOf(row) {
   return name === undefined || name === null ? '' : String(name)
 }
 
-function pieOption(rows, { value, unit, rose }) {
+// Roughly how wide a label is drawn at 12 px: a CJK character takes its full size, any other
+// about half.
+export function labelWidth(text) {
+  let w = 0
+  for (const ch of String(text)) w += /[\u0000-\u00ff]/.test(ch) ? 7 : 12
+  return w
+}
+
+function pieOption(rows, { value, unit, rose, compact }) {
   const empty = rows.length === 0
   const data = empty
     ? [{ name: EMPTY_SLICE, value: 0, itemStyle: { color: '#dcdfe6' } }]
@@ -32,27 +40,44 @@ function pieOption(rows, { value, unit, rose }) {
     series: [
       {
         type: 'pie',
-        radius: rose ? ['15%', '65%'] : ['40%', '65%'],
+        // A small panel draws a smaller pie, leaving room around it for whole labels.
+        radius: compact ? (rose ? ['12%', '48%'] : ['30%', '48%']) : rose ? ['15%', '65%'] : ['40%', '65%'],
         center: ['50%', '50%'],
         roseType: rose ? 'radius' : undefined,
         stillShowZeroSum: true,
         avoidLabelOverlap: true,
-        label: { show: true, formatter: empty ? '{b}' : `{b}: {c}${unit}` },
+        // A label that does not fit beside the pie is wrapped, never cut to "...".
+        label: { show: true, formatter: empty ? '{b}' : `{b}: {c}${unit}`, overflow: 'break' },
+        labelLine: compact ? { length: 8, length2: 6 } : undefined,
         data
       }
     ]
   }
 }
 
-function barOption(rows, { value, unit }) {
-  const turned = rows.length > BARS_UPRIGHT
+// Whether the bar names are turned: more than BARS_UPRIGHT bars, or (with the panel's width
+// known) a name wider than its bar's share of the axis. Turned names stand steeper where even
+// a line of text has no room.
+export function barLabelRotation(names, width) {
+  if (names.length > BARS_UPRIGHT) return BAR_LABEL_ROTATE
+  if (!width || !names.length) return 0
+  const slot = (width - 80) / names.length
+  const widest = Math.max(...names.map(labelWidth))
+  if (widest + 8 <= slot) return 0
+  return slot >= 28 ? BAR_LABEL_ROTATE : 90
+}
+
+function barOption(rows, { value, unit, width }) {
+  const names = rows.map(nameOf)
+  const rotate = barLabelRotation(names, width)
+  const turned = rotate !== 0
   return {
     tooltip: { trigger: 'axis', axisPointer: { type: 'shadow' }, valueFormatter: (v) => `${v}${unit}` },
     grid: { left: 40, right: 20, top: 50, bottom: turned ? 70 : 30, containLabel: true },
     xAxis: {
       type: 'category',
-      data: rows.map(nameOf),
-      axisLabel: { interval: 0, rotate: turned ? BAR_LABEL_ROTATE : 0 }
+      data: names,
+      axisLabel: { interval: 0, rotate }
     },
     yAxis: { type: 'value', minInterval: 1 },
     series: [
@@ -68,9 +93,12 @@ function barOption(rows, { value, unit }) {
 
 // The whole option of one chart; `aria` stays on so that the container's aria-label tells the
 // chart's names and values.
-export function chartOption(kind, { title = '', rows, value = 'count', unit = '' } = {}) {
+// `width` is the panel's width in px (0: unknown) and `compact` draws a pie for a small panel.
+export function chartOption(kind, { title = '', rows, value = 'count', unit = '', width = 0, compact = false } = {}) {
   const list = Array.isArray(rows) ? rows : []
-  const body = kind === 'bar' ? barOption(list, { value, unit }) : pieOption(list, { value, unit, rose: kind === 'rose' })
+  const body = kind === 'bar'
+    ? barOption(list, { value, unit, width })
+    : pieOption(list, { value, unit, rose: kind === 'rose', compact })
   return {
     color: PALETTE,
     // A bar's values are (category index, value); the description names the category already,

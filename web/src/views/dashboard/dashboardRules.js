@@ -133,15 +133,17 @@ export function timelineItems(rows) {
 
 // The warnings the settings call for: the login log, then the operation log, each when its
 // reminder is on and the log holds more rows than its limit. `route` is the text the page's
-// path must contain.
-export function logWarnings(s) {
+// path must contain. The operation log's warning only for a holder of its list right
+// (`hasPermi(perms)`): nobody else could act on it.
+export const OPERLOG_LIST = 'system:operlog:list'
+export function logWarnings(s, hasPermi = () => true) {
   const out = []
   if (!s) return out
   const over = (count, limit) => Number(count) > Number(limit)
   if (s.isReminderLoginfo && over(s.logininforCount, s.loginfoNumber)) {
     out.push({ message: `当前登陆日志超过${s.loginfoNumber}条！`, route: 'logininfor' })
   }
-  if (s.isReminderOperinfo && over(s.operlogCount, s.operNumber)) {
+  if (s.isReminderOperinfo && over(s.operlogCount, s.operNumber) && hasPermi([OPERLOG_LIST])) {
     out.push({ message: `当前操作日志超过${s.operNumber}条！`, route: 'operlog' })
   }
   return out

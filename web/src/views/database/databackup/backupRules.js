@@ -2,10 +2,10 @@
 // deleting backup files.
 import { backupFilePath } from '@/api/database/backup'
 
-// "00:00", "00:05", ... "23:55", "24:00".
+// "00:00", "00:05", ... "23:55": the times of a day the server takes (it refuses "24:00").
 export function backupTimes() {
   const times = []
-  for (let minutes = 0; minutes <= 24 * 60; minutes += 5) {
+  for (let minutes = 0; minutes < 24 * 60; minutes += 5) {
     const h = String(Math.floor(minutes / 60)).padStart(2, '0')
     const m = String(minutes % 60).padStart(2, '0')
     times.push(`${h}:${m}`)
