@@ -16,6 +16,7 @@
 #include "app/service/database/database_backup_service.h"
 #include "app/service/database/database_restore_service.h"
 #include "app/service/database/leftovers.h"
+#include "common/upload/temp_files.h"
 #include "common/utils/console_log.h"
 #include "config/config.h"
 #include "framework/dal/bootstrap.h"
@@ -130,6 +131,7 @@ dal::InitDal(dalConfig);
   }
 
   service::database::NewDatabaseBackupService(dal::DB()).InitAutoBackup();
+  upload::StartTemporaryUploadSweeper(web::SpoolFolder(cfg));
 
   const std::string listenAddr = ":" + std::to_string(cfg.server.port);
   // Every interface: the IPv6 wildcard also takes IPv4 where the system allows both.

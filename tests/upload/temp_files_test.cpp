@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -216,6 +217,49 @@ TEST_F(TempFilesTest, FileListItemsBindFromTheBody) {
   ASSERT_EQ(items.size(), 1u);
   EXPECT_EQ(items[0].Url, "tempPic/a_1.pdf");
   EXPECT_EQ(items[0].Uid, 1700000000001);
+}
+
+// Sets a file's modification time to `ago` before now.
+void Age(const std::string& path, std::chrono::seconds ago) {
+  auto when = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - ago);
+  struct timeval tv[2] = {{when, 0}, {when, 0}};
+  ASSERT_EQ(::utimes(path.c_str(), tv), 0) << path;
+}
+
+TEST_F(TempFilesTest, SweepRemovesOnlyUnadoptedUploadsOlderThanADay) {
+  using std::chrono::hours;
+  fs::create_directories("tempPic/sub");
+  fs::create_directories("spool");
+  fs::create_directories("upFiles/labor");
+  struct Case {
+    std::string path;
+    hours age;
+    bool kept;
+  } cases[] = {
+      {"tempPic/old_20260101000000_1a2b3c4d.pdf", hours(25), false},
+      {"tempPic/new_20260101000000_1a2b3c4d.pdf", hours(23), true},
+      {"spool/upload-abcdef", hours(25), false},  // cut short by an earlier run
+      {"spool/upload-ghijkl", hours(1), true},    // still arriving
+      // Adopted files and what does not lie directly in the folder are never touched.
+      {"upFiles/labor/old_20260101000000_1a2b3c4d.pdf", hours(48), true},
+      {"tempPic/sub/old.pdf", hours(48), true},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(kvtest::WriteFile(c.path, "x"));
+    Age(c.path, c.age);
+  }
+  // A link to an old file outside is neither followed nor removed.
+  ASSERT_TRUE(kvtest::WriteFile("outside.pdf", "x"));
+  Age("outside.pdf", hours(48));
+  fs::create_symlink(fs::absolute("outside.pdf"), "tempPic/link.pdf");
+
+  EXPECT_EQ(RemoveStaleTemporaryUploads("spool/", std::chrono::system_clock::now()), 2);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(c.path), c.kept) << c.path;
+  EXPECT_TRUE(fs::is_symlink("tempPic/link.pdf"));
+  EXPECT_TRUE(fs::exists("outside.pdf"));
+  // Missing folders are no failure.
+  config::Data.kvsoft.tempPicPath = "nowhere/";
+  EXPECT_EQ(RemoveStaleTemporaryUploads("", std::chrono::system_clock::now()), 0);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "common/upload/upload.h"
+#include "framework/web/context.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -241,7 +242,12 @@ TEST_F(UploadTest, HttpsAndFolderFailures) {
 }
 
 TEST(FromFormFile, TakesTheWholePart) {
-  httplib::MultipartFormData part{"avatarfile", std::string("a\0b", 3), "me.png", "image/png"};
+  web::UploadedFile part;
+  part.name = "avatarfile";
+  part.content = std::string("a\0b", 3);
+  part.size = 3;
+  part.filename = "me.png";
+  part.content_type = "image/png";
   File f = FromFormFile(part);
   EXPECT_EQ(f.FileName, "me.png");
   EXPECT_EQ(f.FileType, "image/png");

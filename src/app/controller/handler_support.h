@@ -78,7 +78,7 @@ bool ReadUploadedSheet(web::Context& c, excel::Sheet& sheet, Refusal&& refusal) 
     Fail(c, web::kErrNoSuchFile);
     return false;
   }
-  excel::ImportFile file(config::Data.kvsoft.tempPath, upload->content);
+  excel::ImportFile file(config::Data.kvsoft.tempPath, *upload);
   excel::ReadProgress progress;
   if (std::string e = file.Read(sheet, {}, &progress); !e.empty()) {
     Fail(c, refusal(e, progress));

@@ -25,9 +25,9 @@ bool SavePictureUpload(web::Context& c, const std::string& folder, std::string* 
   // The helper's own refusals (no domain, no content, no extension) come first, as it gives them.
   std::size_t dot = file.FileName.rfind('.');
   bool hasExtension = dot != std::string::npos && dot + 1 < file.FileName.size();
-  if (!config::Data.kvsoft.domain.empty() && !file.FileContent.empty() && hasExtension) {
+  if (!config::Data.kvsoft.domain.empty() && file.FileSize > 0 && hasExtension) {
     std::string byName = service::system::AvatarKindOfName(file.FileName);
-    if (byName.empty() || service::system::AvatarKindOfContent(file.FileContent) != byName) {
+    if (byName.empty() || service::system::AvatarKindOfContent(PictureHead(*part)) != byName) {
       Fail(c, kErrBadType);
       return false;
     }

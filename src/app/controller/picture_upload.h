@@ -35,9 +35,7 @@ inline bool IsAvatarKindPicture(const std::string& cleanName, std::string_view h
 
 // The first bytes a picture rule reads: enough for every signature, and for an SVG root after
 // a prologue.
-inline std::string_view PictureHead(const std::string& content) {
-  return std::string_view(content).substr(0, 8192);
-}
+inline std::string PictureHead(const web::UploadedFile& file) { return file.Head(8192); }
 
 // The whole handler of a record's picture upload: answers `url` ("tempPic/<stored name>") or
 // the refusal ("文件格式不合法" when `accepts` refuses the file).
@@ -47,8 +45,8 @@ inline void UploadTemporaryPicture(web::Context& c, PictureCheck accepts = &IsAv
   const std::string name = upload::CleanClientName(f->filename);
   // A name without an extension is refused by the naming first ("文件缺少后缀").
   if (auto n = upload::MakeTempName(name); !n.error.empty()) return Fail(c, n.error);
-  if (!accepts(name, PictureHead(f->content))) return Fail(c, upload::kErrNotPicture);
-  upload::TempUpload up = upload::SaveTemporary(name, f->content);
+  if (!accepts(name, PictureHead(*f))) return Fail(c, upload::kErrNotPicture);
+  upload::TempUpload up = upload::SaveTemporary(name, *f);
   if (!up.error.empty()) return Fail(c, up.error);
   response::NewSuccess().SetData("url", up.url).Json(c);
 }

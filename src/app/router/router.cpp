@@ -14,6 +14,7 @@ void Register(web::Engine& engine) {
   }
   web::Group api = engine.NewGroup("/api");
   RegisterAdminGroupApi(api);
+  LimitUploads(engine, api, "/api");
 }
 
 }  // namespace kv::router

@@ -1,6 +1,9 @@
 #pragma once
 // The /api route table.
 
+#include <string>
+#include <string_view>
+
 #include "framework/web/engine.h"
 
 namespace kv::router {
@@ -11,6 +14,15 @@ void Register(web::Engine& engine);
 
 // Adds the group middlewares and every route, in the table's order.
 void RegisterAdminGroupApi(web::Group& api);
+
+// The largest file, in MB, that a POST route of the group takes by its last path segment
+// (pictures, photos, avatars and backgrounds 10, contract attachments 50, spreadsheet imports
+// 20); 0 for a route that takes no file.
+int UploadLimitMB(std::string_view path);
+// Caps the uploads of every POST route of `engine` under the group's prefix by UploadLimitMB:
+// a larger file is answered code 500 "文件大小不能超过 N MB" behind the group's middlewares,
+// and nothing of it is kept.
+void LimitUploads(const web::Engine& engine, web::Group& api, const std::string& prefix);
 
 // Route families behind authentication, registered after the sign-in routes. Each family has
 // one function (in admin_<family>.cpp) that registers its routes; declare it here and add it

@@ -1,5 +1,7 @@
 #include "common/excel/importer.h"
 
+#include "framework/web/context.h"
+
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -120,7 +122,31 @@ std::string ImportErrors::Text(std::string_view outerFormat, std::string_view it
   return FormatMessage(outerFormat, {total_, joined}, true);
 }
 
+ImportFile::ImportFile(std::string_view prefix, const web::UploadedFile& upload) {
+  if (upload.spoolPath.empty()) {
+    Store(prefix, upload.content);
+    return;
+  }
+  std::string tmpl = std::string(prefix) + "import-XXXXXX.xlsx";
+  int fd = ::mkstemps(tmpl.data(), 5);
+  if (fd < 0) {
+    saveError_ = std::strerror(errno);
+    return;
+  }
+  ::close(fd);
+  if (int err = upload.SaveAs(tmpl, false); err != 0) {
+    saveError_ = std::strerror(err);
+    ::unlink(tmpl.c_str());
+    return;
+  }
+  path_ = tmpl;
+}
+
 ImportFile::ImportFile(std::string_view prefix, std::string_view content) {
+  Store(prefix, content);
+}
+
+void ImportFile::Store(std::string_view prefix, std::string_view content) {
   // mkstemps creates the file exclusively, so two requests never share one even when their
   // uploads bear the same name; the client's name is not used at all.
   std::string tmpl = std::string(prefix) + "import-XXXXXX.xlsx";

@@ -27,9 +27,17 @@ namespace kv::excel {
 
 // An uploaded workbook stored as prefix + a unique file name ("import-XXXXXX.xlsx"); the
 // prefix is the configured tempPath, which ends with a separator. Removed at destruction.
+}  // namespace kv::excel
+namespace kv::web {
+struct UploadedFile;
+}
+namespace kv::excel {
+
 class ImportFile {
  public:
   ImportFile(std::string_view prefix, std::string_view content);
+  // Takes a received form file: a spooled one is moved to the stored name, not copied.
+  ImportFile(std::string_view prefix, const web::UploadedFile& upload);
   ~ImportFile();
   ImportFile(const ImportFile&) = delete;
   ImportFile& operator=(const ImportFile&) = delete;
@@ -42,6 +50,7 @@ class ImportFile {
                    ReadProgress* progress = nullptr) const;
 
  private:
+  void Store(std::string_view prefix, std::string_view content);
   std::string path_;
   std::string saveError_;
 };

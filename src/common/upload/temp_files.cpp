@@ -7,13 +7,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+
 #include <filesystem>
+#include <thread>
 
 #include "common/upload/picture_type.h"
 #include "common/utils/console_log.h"
 #include "common/uuid/uuid.h"
 #include "config/config.h"
 #include "framework/datetime/datetime.h"
+#include "framework/web/context.h"
 #include "framework/web/static_files.h"
 
 namespace kv::upload {
@@ -116,28 +120,87 @@ TempName MakeTempName(const std::string& clientName) {
   return {name.substr(0, dot) + "_" + stamp + "_" + id->substr(0, 8) + name.substr(dot), ""};
 }
 
-TempUpload SaveTemporary(const std::string& clientName, const std::string& content) {
+namespace {
+
+// SaveTemporary with `store` writing the file at the path it is given (0 or an errno).
+TempUpload SaveTemporaryWith(const std::string& clientName,
+                             const std::function<int(const std::string&)>& store) {
   TempName n = MakeTempName(clientName);
   if (!n.error.empty()) return {"", n.error};
   const std::string& folder = config::Data.kvsoft.tempPicPath;
   if (auto err = MakeFolder(folder); !err.empty()) return {"", "创建图片保存临时目录失败: " + err};
 
   std::string path = JoinPath(folder, n.name);
-  int fd = CreateFile(path);
-  if (fd < 0) return {"", "保存图片失败: " + SysError("open", path, errno)};
-  bool ok = WriteAll(fd, content.data(), content.size());
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(path.c_str());
-    return {"", "保存图片失败: " + SysError("write", path, err)};
-  }
+  if (int err = store(path); err != 0) return {"", "保存图片失败: " + SysError("write", path, err)};
   std::string url = path;
   std::replace(url.begin(), url.end(), '\\', '/');
   return {url, ""};
+}
+
+}  // namespace
+
+TempUpload SaveTemporary(const std::string& clientName, const std::string& content) {
+  return SaveTemporaryWith(clientName, [&](const std::string& path) {
+    int fd = CreateFile(path);
+    if (fd < 0) return errno;
+    int err = WriteAll(fd, content.data(), content.size()) ? 0 : errno;
+    if (::close(fd) != 0 && !err) err = errno;
+    if (err) ::unlink(path.c_str());
+    return err;
+  });
+}
+
+TempUpload SaveTemporary(const std::string& clientName, const web::UploadedFile& file) {
+  return SaveTemporaryWith(clientName,
+                           [&](const std::string& path) { return file.SaveAs(path, false); });
+}
+
+namespace {
+
+int RemoveOlderFiles(const std::string& folder, std::chrono::system_clock::time_point cutoff) {
+  if (folder.empty()) return 0;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  const std::time_t limit = std::chrono::system_clock::to_time_t(cutoff);
+  int removed = 0;
+  while (dirent* e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = JoinPath(folder, name);
+    struct stat st {};
+    // Links and folders are left alone: only files an upload wrote are removed.
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_mtime >= limit) continue;
+    if (::unlink(path.c_str()) == 0) ++removed;
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+}  // namespace
+
+int RemoveStaleTemporaryUploads(const std::string& spoolDir,
+                                std::chrono::system_clock::time_point now,
+                                std::chrono::seconds maxAge) {
+  return RemoveOlderFiles(config::Data.kvsoft.tempPicPath, now - maxAge) +
+         RemoveOlderFiles(spoolDir, now - maxAge);
+}
+
+void StartTemporaryUploadSweeper(const std::string& spoolDir) {
+  const auto now = std::chrono::system_clock::now();
+  RemoveStaleTemporaryUploads(spoolDir, now);
+  // Before serving no upload is under way: what the spool holds was cut short by an earlier run.
+  RemoveOlderFiles(spoolDir, now + std::chrono::hours(1));
+  try {
+    std::thread([spoolDir] {
+      for (;;) {
+        std::this_thread::sleep_for(std::chrono::hours(24));
+        RemoveStaleTemporaryUploads(spoolDir, std::chrono::system_clock::now());
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // Without a thread the files are swept at the next start.
+  }
 }
 
 MoveResult MoveFileList(const std::vector<FileListItem>& items, const MoveOptions& options) {

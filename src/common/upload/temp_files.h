@@ -5,6 +5,7 @@
 // the record kind's subfolder of the upload folder, with one row recorded per file.
 // Contract attachments, certificate pictures and leave and injury pictures share these steps.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +13,10 @@
 #include <vector>
 
 #include "framework/dal/record.h"
+
+namespace kv::web {
+struct UploadedFile;
+}
 
 namespace kv::upload {
 
@@ -46,6 +51,19 @@ struct TempUpload {
 // `clientName` (0644). Any type of file is accepted; a caller that takes only pictures checks
 // the type before. Errors: "文件缺少后缀", "创建图片保存临时目录失败: ...", "保存图片失败: ...".
 TempUpload SaveTemporary(const std::string& clientName, const std::string& content);
+// The same for a received form file: a spooled one is moved into tempPicPath, not copied.
+TempUpload SaveTemporary(const std::string& clientName, const web::UploadedFile& file);
+
+// Removes the temporary uploads that no record took: the regular files directly inside
+// tempPicPath, and those of the engine's spool folder `spoolDir` ("" for none), last changed
+// more than `maxAge` before `now`. Adopted files lie in the upload folder and are never
+// touched. Returns how many were removed.
+int RemoveStaleTemporaryUploads(const std::string& spoolDir,
+                                std::chrono::system_clock::time_point now,
+                                std::chrono::seconds maxAge = std::chrono::hours(24));
+
+// Runs RemoveStaleTemporaryUploads now and then once a day, on a thread of its own.
+void StartTemporaryUploadSweeper(const std::string& spoolDir);
 
 // How a record kind takes its listed files.
 struct MoveOptions {

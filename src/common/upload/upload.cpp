@@ -1,7 +1,6 @@
 #include "common/upload/upload.h"
 
 #include <fcntl.h>
-#include <httplib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "common/upload/picture_type.h"
 #include "config/config.h"
 #include "framework/datetime/datetime.h"
+#include "framework/web/context.h"
 
 namespace kv::upload {
 
@@ -55,13 +55,18 @@ UploadOption SetLimitType(std::vector<std::string> types) {
   return [types = std::move(types)](Config& c) { c.LimitType = types; };
 }
 
-File FromFormFile(const httplib::MultipartFormData& part) {
+File FromFormFile(const web::UploadedFile& part) {
   File f;
   f.FileName = part.filename;
   f.FileType = part.content_type;
   if (!part.content_type.empty()) f.FileHeader.emplace("Content-Type", part.content_type);
-  f.FileContent = part.content;
-  f.FileSize = static_cast<std::int64_t>(part.content.size());
+  if (part.spoolPath.empty()) {
+    f.FileContent = part.content;
+    f.FileSize = static_cast<std::int64_t>(part.content.size());
+  } else {
+    f.Source = &part;
+    f.FileSize = part.size;
+  }
   return f;
 }
 
@@ -81,7 +86,7 @@ bool Upload::Save(Result* out, std::string* error) const {
   }
   std::string prefix = (site.ssl ? "https://" : "http://") + site.domain;
 
-  if (!file_ || file_->FileContent.empty()) {
+  if (!file_ || (file_->Source ? file_->FileSize == 0 : file_->FileContent.empty())) {
     *error = "上传文件数据不全，无法保存";
     return false;
   }
@@ -121,27 +126,29 @@ bool Upload::Save(Result* out, std::string* error) const {
   }
 
   // Created exclusively: an upload in the same second gets the next free suffix instead of
-  // replacing the earlier file.
+  // replacing the earlier file. A spooled file is moved into place, never copied through memory.
   std::string stamp = datetime::TimePoint::Now().Format("%Y%m%d%H%M%S");  // local time
   std::string name;
-  int fd = -1;
-  for (int n = 0; n < 1000; ++n) {
+  int err = EEXIST;
+  for (int n = 0; n < 1000 && err == EEXIST; ++n) {
     name = stamp + (n == 0 ? "" : "_" + std::to_string(n)) + "." + ext;
-    fd = ::open((config.SavePath + name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0 || errno != EEXIST) break;
+    const std::string path = config.SavePath + name;
+    if (f.Source) {
+      err = f.Source->SaveAs(path, true);
+      continue;
+    }
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      err = errno;
+      continue;
+    }
+    bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, f.FileContent);
+    err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) err = errno;
+    if (err) ::unlink(path.c_str());
+    if (err == EEXIST) err = EIO;  // only a taken name tries the next one
   }
-  if (fd < 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, f.FileContent);
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink((config.SavePath + name).c_str());
+  if (err) {
     *error = std::strerror(err);
     return false;
   }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace httplib {
-struct MultipartFormData;
+namespace kv::web {
+struct UploadedFile;
 }
 
 namespace kv::upload {
@@ -29,6 +29,9 @@ struct File {
   std::string FileType;  // Content-Type of the form part
   std::multimap<std::string, std::string> FileHeader;
   std::string FileContent;
+  // The received file's spool file when its content was not read into memory (FileContent is
+  // empty then and FileSize is the file's size); Save moves it into place.
+  const web::UploadedFile* Source = nullptr;
 };
 
 struct Result {
@@ -42,8 +45,8 @@ using UploadOption = std::function<void(Config&)>;
 
 UploadOption SetLimitType(std::vector<std::string> types);
 
-// The File of a received form part, its content taken whole.
-File FromFormFile(const httplib::MultipartFormData& part);
+// The File of a received form file; a spooled file stays on disk (File::Source).
+File FromFormFile(const web::UploadedFile& part);
 
 class Upload {
  public:

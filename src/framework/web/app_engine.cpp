@@ -32,6 +32,13 @@ std::string UrlPrefix(const std::string& folder) {
 
 }  // namespace
 
+std::string SpoolFolder(const config::Config& cfg) {
+  std::string pic = cfg.kvsoft.tempPicPath;
+  while (pic.size() > 1 && pic.back() == '/') pic.pop_back();
+  if (pic.empty() || pic == "/" || pic == ".") return "";
+  return pic + ".spool/";
+}
+
 std::unique_ptr<Engine> BuildEngine(const config::Config& cfg,
                                     const std::function<void(Engine&)>& registerApi,
                                     const Chain& crossOrigin) {
@@ -39,6 +46,7 @@ std::unique_ptr<Engine> BuildEngine(const config::Config& cfg,
   opts.mode = ParseMode(cfg.server.mode);
   opts.tokenHeader = cfg.token.header;
   opts.maxConnsPerClient = cfg.server.maxConnsPerClient;
+  opts.spoolDir = SpoolFolder(cfg);
   auto engine = std::make_unique<Engine>(opts);
   for (const auto& h : crossOrigin) engine->Use(h);
   engine->Use(AnswerDatabaseFailures);

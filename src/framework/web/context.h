@@ -5,7 +5,9 @@
 #include <httplib.h>
 
 #include <any>
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -39,6 +41,31 @@ void CheckRequiredFields(const T& r) {
   });
 }
 
+// A file of a multipart form. The engine writes each file part to a spool file while it
+// arrives (`spoolPath`), so an upload never lives whole in memory; a request built in memory
+// (in-process tests) carries the file in `content` instead. Handlers read the first bytes for
+// content checks and store the file with SaveAs, which moves a spool file into place.
+struct UploadedFile {
+  std::string name;          // the form field
+  std::string filename;      // the client's file name, uncleaned
+  std::string content_type;  // the part's Content-Type
+  std::string spoolPath;     // "" when `content` holds the file
+  std::string content;
+  std::int64_t size = 0;
+
+  // The first `n` bytes (fewer when the file is shorter).
+  std::string Head(std::size_t n) const;
+  // The whole file; for the few readers that need it in memory (small files only).
+  std::string ReadAll() const;
+  // Stores the file at `path` (mode 0644): a spool file is renamed there (copied when the
+  // folders lie on different file systems), content is written. With `exclusive`, an existing
+  // file at `path` is never replaced (fails with EEXIST). Returns 0 or the errno of the failure.
+  int SaveAs(const std::string& path, bool exclusive) const;
+};
+
+// The spool files of one request, by form field.
+using SpooledFiles = std::multimap<std::string, UploadedFile>;
+
 class Context {
  public:
   Context(const httplib::Request& req, httplib::Response& res) : req(req), res(res) {}
@@ -63,7 +90,9 @@ class Context {
   // The connection's peer address (no proxy is trusted).
   const std::string& RemoteAddr() const { return req.remote_addr; }
   // An uploaded file of a multipart form, or null.
-  const httplib::MultipartFormData* FormFile(const std::string& name) const;
+  const UploadedFile* FormFile(const std::string& name) const;
+  // Set by the engine: the request's spooled file parts (they are not in req.files).
+  void SetSpooledFiles(const SpooledFiles* files) { spooled_ = files; }
 
   // Runs the rest of the chain; used by middlewares that act after the handler.
   void Next();
@@ -149,6 +178,8 @@ class Context {
   bool written_ = false;
   std::vector<std::pair<std::string_view, std::string>> params_;
   std::unordered_map<std::string, std::any> values_;
+  const SpooledFiles* spooled_ = nullptr;
+  mutable SpooledFiles inMemory_;  // FormFile's view of req.files
 };
 
 }  // namespace kv::web

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -566,6 +567,50 @@ void Engine::LimitBody(const std::string& path, std::size_t maxBytes, Chain refu
   bodyLimits_[path] = BodyLimit{maxBytes, std::move(chain)};
 }
 
+void Engine::LimitUpload(const std::string& path, std::size_t maxBytes, Chain refuse) {
+  routesAdded_ = true;
+  auto chain = std::make_shared<Chain>(globals_);
+  for (auto& h : refuse) chain->push_back(std::move(h));
+  bodyLimits_[path] = BodyLimit{maxBytes, std::move(chain), true};
+}
+
+namespace {
+
+// The spool files of one request; those still in the spool folder when it ends are removed.
+struct Spool {
+  SpooledFiles files;
+  void Drop() {
+    for (auto& [name, f] : files)
+      if (!f.spoolPath.empty()) ::unlink(f.spoolPath.c_str());
+    files.clear();
+  }
+  ~Spool() { Drop(); }
+};
+
+// A fresh spool file in `dir` (0600, created exclusively); -1 when none can be made.
+int OpenSpoolFile(const std::string& dir, std::string* path) {
+  std::string base = dir;
+  if (!base.empty() && base.back() != '/') base += '/';
+  if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  std::string tmpl = base + "upload-XXXXXX";
+  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd >= 0) *path = tmpl;
+  return fd;
+}
+
+bool WriteAllTo(int fd, const char* data, std::size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    data += w;
+    n -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
 void Engine::ReadBodyAndDispatch(const httplib::Request& req, httplib::Response& res,
                                  const httplib::ContentReader& read) {
   // Without Content-Length and without chunked coding a request has no body (RFC 9112 6.3).
@@ -578,10 +623,13 @@ void Engine::ReadBodyAndDispatch(const httplib::Request& req, httplib::Response&
     auto it = bodyLimits_.find(req.path);
     if (it != bodyLimits_.end()) limit = &it->second;
   }
-  const std::size_t maxBytes = limit ? limit->maxBytes : static_cast<std::size_t>(-1);
+  const bool filesOnly = limit && limit->filesOnly;
+  constexpr std::size_t kNoCap = static_cast<std::size_t>(-1);
+  const std::size_t maxBytes = limit && !filesOnly ? limit->maxBytes : kNoCap;
+  const std::size_t maxFile = filesOnly ? limit->maxBytes : kNoCap;
   httplib::Request r = req;
   bool tooLarge = false;
-  if (limit && req.has_header("Content-Length")) {
+  if (limit && !filesOnly && req.has_header("Content-Length")) {
     const std::string declared = req.get_header_value("Content-Length");
     tooLarge = declared.size() > 18 || std::strtoull(declared.c_str(), nullptr, 10) > maxBytes;
   }
@@ -596,22 +644,72 @@ void Engine::ReadBodyAndDispatch(const httplib::Request& req, httplib::Response&
     return true;
   };
   bool complete;
+  Spool spool;
   if (req.is_multipart_form_data()) {
     auto part = r.files.end();
+    UploadedFile* file = nullptr;  // the file part being spooled
+    int fd = -1;
+    bool spoolFailed = false;
+    auto endFile = [&] {
+      if (fd >= 0 && ::close(fd) != 0) spoolFailed = true;
+      fd = -1;
+      file = nullptr;
+    };
     complete = read(
         [&](const httplib::MultipartFormData& header) {
-          part = r.files.emplace(header.name, header);
-          return true;
+          endFile();
+          part = r.files.end();
+          if (tooLarge) return true;  // refused already: the rest is read and dropped
+          // A body under LimitBody stays in memory: its cap bounds the whole of it.
+          if (header.filename.empty() || opts_.spoolDir.empty() || drop || maxBytes != kNoCap) {
+            part = r.files.emplace(header.name, header);
+            return true;
+          }
+          auto it = spool.files.emplace(header.name, UploadedFile{});
+          file = &it->second;
+          file->name = header.name;
+          file->filename = header.filename;
+          file->content_type = header.content_type;
+          fd = OpenSpoolFile(opts_.spoolDir, &file->spoolPath);
+          if (fd < 0) spoolFailed = true;
+          return !spoolFailed;
         },
         [&](const char* data, std::size_t n) {
-          return part == r.files.end() || keep(part->second.content, data, n);
+          if (file) {
+            file->size += static_cast<std::int64_t>(n);
+            if (static_cast<std::size_t>(file->size) > maxFile) {
+              // Over the cap: nothing of it is kept; the rest of the body is read and dropped.
+              tooLarge = true;
+              if (fd >= 0) ::close(fd);
+              fd = -1;
+              ::unlink(file->spoolPath.c_str());
+              file->spoolPath.clear();
+              file = nullptr;
+              return true;
+            }
+            if (!WriteAllTo(fd, data, n)) spoolFailed = true;
+            return !spoolFailed;
+          }
+          if (part == r.files.end()) return true;
+          if (filesOnly && !part->second.filename.empty()) {
+            // A file kept in memory (no spool folder) is capped alike.
+            if (part->second.content.size() + n > maxFile) tooLarge = true;
+            if (tooLarge) return true;
+          }
+          return keep(part->second.content, data, n);
         });
+    endFile();
+    if (spoolFailed) {
+      res.status = 500;
+      return;
+    }
   } else {
     complete = read([&](const char* data, std::size_t n) { return keep(r.body, data, n); });
   }
   if (limit && tooLarge) {
     r.body.clear();
     r.files.clear();
+    spool.Drop();  // nothing of a refused upload is kept
     res.status = -1;
     return Run(limit->refuse.get(), {}, r, res);
   }
@@ -623,10 +721,15 @@ void Engine::ReadBodyAndDispatch(const httplib::Request& req, httplib::Response&
   // As httplib does for the bodies it reads itself.
   if (r.get_header_value("Content-Type").rfind("application/x-www-form-urlencoded", 0) == 0)
     httplib::detail::parse_query_text(r.body, r.params);
-  Dispatch(r, res);
+  DispatchWith(r, res, &spool.files);
 }
 
 void Engine::Dispatch(const httplib::Request& req, httplib::Response& res) {
+  DispatchWith(req, res, nullptr);
+}
+
+void Engine::DispatchWith(const httplib::Request& req, httplib::Response& res,
+                          const SpooledFiles* spooled) {
   std::vector<std::pair<std::string_view, std::string>> params;
   const std::string& method = tlsForeignMethod.empty() ? req.method : tlsForeignMethod;
   // The library hands over the path already decoded, so an encoded slash inside a parameter
@@ -638,12 +741,14 @@ void Engine::Dispatch(const httplib::Request& req, httplib::Response& res) {
   const Route* route = encodedSlash ? router_.MatchEncoded(method, raw, params)
                                     : router_.Match(method, req.path, params);
   std::call_once(sealed_, [this] { Seal(); });
-  Run(route ? &route->chain : &notFound_, std::move(params), req, res);
+  Run(route ? &route->chain : &notFound_, std::move(params), req, res, spooled);
 }
 
 void Engine::Run(const Chain* chain, std::vector<std::pair<std::string_view, std::string>> params,
-                 const httplib::Request& req, httplib::Response& res) {
+                 const httplib::Request& req, httplib::Response& res,
+                 const SpooledFiles* spooled) {
   Context c(req, res);
+  c.SetSpooledFiles(spooled);
   c.SetRoute(chain, std::move(params));
   try {
     c.Run();

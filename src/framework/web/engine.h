@@ -34,6 +34,10 @@ struct EngineOptions {
   std::chrono::milliseconds headTimeout{10000};
   // Connections one client address may hold at once; more are closed on arrival. 0: no cap.
   int maxConnsPerClient = 0;
+  // Folder the file parts of multipart forms are written to while they arrive (created 0700
+  // when missing); "" keeps them in memory. Whatever a handler did not move away is removed
+  // when its request ends.
+  std::string spoolDir;
 };
 
 class Engine {
@@ -52,6 +56,10 @@ class Engine {
   // arrives) is never kept: it is read to its end and dropped, so the connection stays usable,
   // and `refuse` answers behind the engine-wide handlers instead of the route.
   void LimitBody(const std::string& path, std::size_t maxBytes, Chain refuse);
+  // The same for the uploaded files of a multipart POST of this exact path: a file part longer
+  // than maxBytes is dropped as it arrives (its spool file removed), the rest of the body read
+  // to its end, and `refuse` answers instead of the route.
+  void LimitUpload(const std::string& path, std::size_t maxBytes, Chain refuse);
   const Router& Routes() const { return router_; }
 
   // Answers one request as the server would (also the entry point of in-process tests).
@@ -71,12 +79,16 @@ class Engine {
   struct BodyLimit {
     std::size_t maxBytes;
     std::shared_ptr<Chain> refuse;
+    bool filesOnly = false;  // counts the bytes of file parts only (LimitUpload)
   };
   void Seal();
   void ReadBodyAndDispatch(const httplib::Request& req, httplib::Response& res,
                            const httplib::ContentReader& read);
   void Run(const Chain* chain, std::vector<std::pair<std::string_view, std::string>> params,
-           const httplib::Request& req, httplib::Response& res);
+           const httplib::Request& req, httplib::Response& res,
+           const SpooledFiles* spooled = nullptr);
+  void DispatchWith(const httplib::Request& req, httplib::Response& res,
+                    const SpooledFiles* spooled);
   EngineOptions opts_;
   std::once_flag sealed_;
   std::unique_ptr<Server> server_;

@@ -176,4 +176,10 @@ void Group::LimitBody(const std::string& path, std::size_t maxBytes, Chain refus
   engine_.LimitBody(prefix_ + path, maxBytes, std::move(chain));
 }
 
+void Group::LimitUpload(const std::string& path, std::size_t maxBytes, Chain refuse) {
+  Chain chain = middlewares_;
+  for (auto& h : refuse) chain.push_back(std::move(h));
+  engine_.LimitUpload(prefix_ + path, maxBytes, std::move(chain));
+}
+
 }  // namespace kv::web

@@ -70,6 +70,9 @@ class Group {
   // Caps the POST body of one path of the group while it is read (Engine::LimitBody); `refuse`
   // answers an oversized one behind the group's middlewares.
   void LimitBody(const std::string& path, std::size_t maxBytes, Chain refuse);
+  // Caps the uploaded files of one POST path of the group (Engine::LimitUpload), `refuse` as
+  // for LimitBody.
+  void LimitUpload(const std::string& path, std::size_t maxBytes, Chain refuse);
 
   const std::string& Prefix() const { return prefix_; }
 

@@ -153,7 +153,7 @@ void ContractsController::DeleteContractAttachment(web::Context& c) {
 void ContractsController::UploadContractAttachment(web::Context& c) {
   const auto* file = c.FormFile("file");
   if (!file) return Fail(c, web::kErrNoSuchFile);
-  upload::TempUpload up = upload::SaveTemporary(file->filename, file->content);
+  upload::TempUpload up = upload::SaveTemporary(file->filename, *file);
   if (!up.error.empty()) return Fail(c, up.error);
   response::NewSuccess().SetData("url", up.url).Json(c);
 }

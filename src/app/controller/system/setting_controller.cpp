@@ -39,7 +39,7 @@ void SystemSettingController::Save(web::Context& c) {
 }
 
 void SystemSettingController::UploadBackgroundImage(web::Context& c) {
-  const httplib::MultipartFormData* part = c.FormFile("file");
+  const web::UploadedFile* part = c.FormFile("file");
   if (!part) return Fail(c, web::kErrNoSuchFile);
   auto up = upload::Upload::New("background",
                                 {upload::SetLimitType({"image/jpeg", "image/png", "image/jpg"})});
