@@ -165,8 +165,9 @@ test('a renewal filed and passed: the successor is in force, the old contract re
   const { page } = admin
   const list = await openTab(page, '合同续签', 'renewal')
   let row = rowIn(list, 'HT-R1')
-  await row.getByRole('button', { name: '申请' }).click()
+  // Watched before the click: the dialog may ask for the contract before the click returns.
   const asked = page.waitForRequest((r) => r.url().includes('/api/rsda/labor/getLaborsRenewal?laborsId=802'))
+  await row.getByRole('button', { name: '申请' }).click()
   let dialog = page.locator('.el-dialog', { hasText: '合同续签申请' })
   await asked
   await dialog.waitFor()
