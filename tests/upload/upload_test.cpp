@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -122,9 +123,13 @@ TEST_F(UploadTest, StoresUnderTheTimeStampWithTheClientsExtension) {
   u.SetFile(MakeFile("photo.PNG", "image/png", "png-bytes"));
   Result r;
   std::string err;
-  std::time_t before = std::time(nullptr);
+  // Read from the clock the save reads (time() may run on a coarser one).
+  auto wallSeconds = [] {
+    return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  };
+  std::time_t before = wallSeconds();
   ASSERT_TRUE(u.Save(&r, &err)) << err;
-  std::time_t after = std::time(nullptr);
+  std::time_t after = wallSeconds();
 
   // The name is the local time of the save: with TZ=Asia/Shanghai, UTC+8.
   std::set<std::string> stamps;
