@@ -136,7 +136,7 @@ void Print(const char* name, const SheetResult& r) {
 std::vector<model::rsda::BaseInfo> AllRecords() {
   dto::rsda::BaseInfoListRequest req;
   req.Selections = "all";
-  return service::rsda::NewBaseInfoService().GetBaeInfoList(req, false).rows;
+  return service::rsda::NewBaseInfoService().GetBaseInfoList(req, false).rows;
 }
 
 int Sheets() {

@@ -41,7 +41,7 @@ bool Changed(web::Context& c, Change&& change) {
 void BaseInfoController::List(web::Context& c) {
   dto::rsda::BaseInfoListRequest req;
   if (!BindInto(c, req)) return;
-  auto page = NewBaseInfoService().GetBaeInfoList(req, true);
+  auto page = NewBaseInfoService().GetBaseInfoList(req, true);
   response::NewSuccess().SetPageData(page.rows, page.total).Json(c);
 }
 

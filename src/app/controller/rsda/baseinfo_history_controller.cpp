@@ -130,7 +130,7 @@ void BaseInfoController::Export(web::Context& c) {
   auto cols = service::system::LoadExportColumns("baseinfo", req.IsTemplate, kWidths);
   std::vector<dr::BaseInfoListResponse> rows =
       req.IsTemplate ? service::rsda::BaseInfoService::TemplateRows()
-                     : NewBaseInfoService().GetBaeInfoList(req, false).rows;
+                     : NewBaseInfoService().GetBaseInfoList(req, false).rows;
   excel::ExportOptions o = excel::StandardExportStyle();
   if (req.IsTemplate) o.RedFontFields = {"bid", "name"};
   auto ex = service::system::ColumnDisplayExporter(cols, std::move(rows), "baseinfo", std::move(o));

@@ -12,8 +12,9 @@ using model::rsda::BaseInfo;
 
 // The columns the recomputation reads and writes.
 struct Seniority : BaseInfo {
-  static constexpr auto kFields = dal::Pick(BaseInfo::kFields, &BaseInfo::Id, &BaseInfo::JobDate,
-                                            &BaseInfo::Gl, &BaseInfo::EmployDate, &BaseInfo::Bdwgl);
+  static constexpr auto kFields =
+      dal::Pick(BaseInfo::kFields, &BaseInfo::Id, &BaseInfo::JobDate, &BaseInfo::ServiceYears,
+                &BaseInfo::EmployDate, &BaseInfo::CompanyServiceYears);
 };
 
 // The fields a batch update may set: request key, column and the words of the log title.
@@ -59,13 +60,13 @@ void BaseInfoService::BatchUpdateGongling() {
     bool changed = false;
     if (!r.EmployDate.IsZero()) {
       double years = FullYears(r.EmployDate, today);
-      changed |= years != r.Bdwgl;
-      r.Bdwgl = years;
+      changed |= years != r.CompanyServiceYears;
+      r.CompanyServiceYears = years;
     }
     if (!r.JobDate.IsZero()) {
       double years = FullYears(r.JobDate, today);
-      changed |= years != r.Gl;
-      r.Gl = years;
+      changed |= years != r.ServiceYears;
+      r.ServiceYears = years;
     }
     if (changed) dal::Update(tx, r, {"gl", "bdwgl"});
   }

@@ -42,8 +42,8 @@ class BaseInfoService {
 
   // The filtered list by ascending id, with the `selections` rule of every list; `paged` false
   // takes the export's rule (empty: the page, "all": every filtered row).
-  dto::ListResult<BaseInfoListResponse> GetBaeInfoList(const BaseInfoListRequest& req, bool paged);
-  // The filters of the list and the export.
+  dto::ListResult<BaseInfoListResponse> GetBaseInfoList(const BaseInfoListRequest& req, bool paged);
+  // One filter builder, so that the export always holds the rows the list shows.
   static dal::Where BuildQuery(const BaseInfoListRequest& req);
   // The active record with this number (highest id), or a record of zeros (id 0).
   BaseInfoListResponse GetBaseInfoByBid(const std::string& bid);
