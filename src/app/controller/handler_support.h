@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces every controller's handlers share.
+// Helpers every controller's handlers share, so that binding and answering read alike.
 
 #include <charconv>
 #include <cstdint>
@@ -17,7 +17,8 @@
 
 namespace kv::controller {
 
-// A path id that is not a number counts as 0.
+// A path id that does not read as a number becomes 0 rather than a refusal: no row has id 0,
+// so the handler answers as it does for an id that names nothing.
 inline std::int64_t PathId(const web::Context& c, const char* name) {
   std::string text = c.Param(name);
   std::int64_t v = 0;

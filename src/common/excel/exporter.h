@@ -288,7 +288,7 @@ class ExcelExporter {
   std::string FileName;   // download name without ".xlsx"
   std::vector<std::string> Headers;
   std::vector<std::string> FieldNames;
-  std::vector<double> ColumnWidths;  // when empty, the options' widths apply
+  std::vector<double> ColumnWidths;  // empty: the options' widths (most exports need no others)
   ExportOptions Options;
 
   ExcelExporter& SetFileName(std::string name) {

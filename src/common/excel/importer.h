@@ -171,7 +171,7 @@ class ImportColumns {
 
 template <dal::Record T>
 struct ImportRow {
-  int number = 0;     // as in the sheet: the header is row 1
+  int number = 0;     // the sheet's own row number (header = 1), the one messages show the user
   bool blank = true;  // every cell of the sheet row is empty or white space
   T record{};         // the text fields whose titles the header holds, as the cells hold them
 };

@@ -109,7 +109,7 @@ class BaseInfoService {
                          const std::string& operName);
   dto::ListResult<dto::rsda::TransferInfoListResponse> GetTransferInfoList(
       bool paged, const dto::rsda::TransferInfoListRequest& req);
-  // The export's rows by `selections`; "ID格式错误" for a piece that is no id.
+  // The export's rows by `selections`; "ID格式错误" for an item that is no id.
   std::string GetTransferExportRows(const dto::rsda::TransferInfoListRequest& req,
                                     std::vector<dto::rsda::TransferInfoListResponse>* rows);
   // Undoes and deletes history rows; one id that does not exist is "record not found".
