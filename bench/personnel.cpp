@@ -57,7 +57,7 @@ void Seed(const std::string& db) {
 
 dto::rsda::BaseInfoListRequest BenchQuery() {
   dto::rsda::BaseInfoListRequest req;
-  req.SeachModle = "1";
+  req.SearchMode = "1";
   req.Department = "技术";
   req.Sex = "男";
   req.PageNum = 10;

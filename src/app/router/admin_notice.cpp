@@ -16,7 +16,7 @@ void RegisterNoticeRoutes(web::Group& api) {
   Guarded(api, "POST", "/system/annountcement/export", &AnnountcementController::Export);
   Guarded(api, "PUT", "/system/annountcement/doReleaseData", &AnnountcementController::DoReleaseData);
   Guarded(api, "PUT", "/system/annountcement/doReovkeAnnountCement",
-          &AnnountcementController::DoReovkeAnnountCement);
+          &AnnountcementController::DoRevokeAnnouncement);
 
   // The inbox is the user's own: sign-in alone.
   api.GET("/system/annountcementSend/list", {&AnnountSendController::List});

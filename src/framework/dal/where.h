@@ -3,7 +3,7 @@
 //
 //   dal::Where w;
 //   w.Eq("status", req.Status);                     // skipped when the value is empty
-//   w.Text("user_name", req.UserName, req.SeachModle == "1");  // substring or exact
+//   w.Text("user_name", req.UserName, req.SearchMode == "1");  // substring or exact
 //   w.And("create_time >= ?", {begin});
 //   auto rows = dal::Find<SysUser>(db, w.Sql() + " ORDER BY user_id", w.Params());
 

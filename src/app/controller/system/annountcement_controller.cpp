@@ -155,7 +155,7 @@ void AnnountcementController::DoReleaseData(web::Context& c) {
   response::NewSuccess().Json(c);
 }
 
-void AnnountcementController::DoReovkeAnnountCement(web::Context& c) {
+void AnnountcementController::DoRevokeAnnouncement(web::Context& c) {
   // The front end sends ?id= with its PUT; a JSON body, when one is sent, names the id instead.
   ds::RevokeAnnountcementRequest req;
   bool jsonBody = c.IsJsonBody() && !c.req.body.empty();

@@ -13,7 +13,7 @@ struct AnnountcementController {
   static void Remove(web::Context& c);
   static void Export(web::Context& c);
   static void DoReleaseData(web::Context& c);
-  static void DoReovkeAnnountCement(web::Context& c);
+  static void DoRevokeAnnouncement(web::Context& c);
 };
 
 }  // namespace kv::controller::system

@@ -50,7 +50,7 @@ struct BaseInfoListRequest {
       EmployDateEnd;
   std::optional<double> ServiceYearsBegin, ServiceYearsEnd, CompanyServiceYearsBegin,
       CompanyServiceYearsEnd;
-  std::string SeachModle;
+  std::string SearchMode;
   bool IsTemplate = false;
 
   using R = BaseInfoListRequest;
@@ -86,7 +86,7 @@ struct BaseInfoListRequest {
       dal::Field{&R::ServiceYearsEnd, "", "glEnd"},
       dal::Field{&R::CompanyServiceYearsBegin, "", "bdwglBegin"},
       dal::Field{&R::CompanyServiceYearsEnd, "", "bdwglEnd"},
-      dal::Field{&R::SeachModle, "", "seachModle"}, dal::Field{&R::IsTemplate, "", "isTemplate"});
+      dal::Field{&R::SearchMode, "", "seachModle"}, dal::Field{&R::IsTemplate, "", "isTemplate"});
 };
 
 // The photo clear body.

@@ -52,7 +52,7 @@ int FullYears(const datetime::TimePoint& date, const datetime::TimePoint& today)
   return years < 0 ? 0 : years;
 }
 
-void BaseInfoService::BatchUpdateGongling() {
+void BaseInfoService::BatchUpdateServiceYears() {
   std::vector<Seniority> rows = dal::Find<Seniority>(DB);
   datetime::TimePoint today = datetime::ClockToday();
   dal::Tx tx = DB.Begin();

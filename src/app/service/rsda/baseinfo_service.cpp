@@ -83,7 +83,7 @@ void NumberRange(dal::Where& w, const char* column, const std::optional<double>&
 
 dal::Where BaseInfoService::BuildQuery(const BaseInfoListRequest& req) {
   dal::Where w;
-  bool substring = req.SeachModle == "1";
+  bool substring = req.SearchMode == "1";
   for (const auto& f : kTextFilters) w.Text(f.column, req.*f.member, substring);
   w.And("sflz = ?", dal::Args(req.Resigned));
   if (req.HukouAttached == "是") {

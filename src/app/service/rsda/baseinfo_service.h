@@ -78,7 +78,7 @@ class BaseInfoService {
   // ---- seniority and batch field update (baseinfo_batch_service.cpp) ------------------------
 
   // Brings gl and bdwgl of every record up to today in full years.
-  void BatchUpdateGongling();
+  void BatchUpdateServiceYears();
   // Sets one field of the fixed list in the chosen records; the refusal of an unknown field, or
   // "" with `title` the log title.
   std::string BatchUpdateBaseInfo(const dto::rsda::BatchUpdateBaseInfoRequest& req,

@@ -114,7 +114,7 @@ std::string_view StatusAt(const datetime::Date& endDate, bool reviewPending,
 
 dal::Where CertificateService::BuildQuery(const CertificateListRequest& req) {
   dal::Where w;
-  bool substring = req.SeachModle == "1";
+  bool substring = req.SearchMode == "1";
   for (const auto& f : kTextFilters) w.Text(f.column, req.*f.member, substring);
   Range(w, "c.start_date BETWEEN ? AND ?", req.StartDateBegin, req.StartDateEnd);
   Range(w, "c.end_date BETWEEN ? AND ?", req.EndDateBegin, req.EndDateEnd);

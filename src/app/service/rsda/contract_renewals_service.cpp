@@ -137,7 +137,7 @@ dto::ListResult<ContractsRenewalListResponse> ContractRenewalsService::GetContra
   } else if (req.FilterTimeRange == "expired") {
     w.And("c.expiry_date < ?", dal::Args(day(0)));
   }
-  bool substring = req.SeachModle != "2";
+  bool substring = req.SearchMode != "2";
   w.Text("c.bid", req.Bid, substring);
   w.Text("bi.name", req.Name, substring);
   w.Text("c.contract_number", req.ContractNumber, substring);

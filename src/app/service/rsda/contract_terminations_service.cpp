@@ -40,7 +40,7 @@ ContractTerminationsService::GetContractsTerminationList(dto::ListPurpose purpos
       {"rejected", m::TerminationStatusRejected}};
   if (auto tab = kTabs.find(req.FilterStatus); tab != kTabs.end())
     w.And("ct.status = ?", dal::Args(tab->second));
-  bool substring = req.SeachModle != "2";
+  bool substring = req.SearchMode != "2";
   w.Text("c.bid", req.Bid, substring);
   w.Text("bi.name", req.Name, substring);
   w.Text("c.contract_number", req.ContractNumber, substring);
