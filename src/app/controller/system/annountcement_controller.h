@@ -5,7 +5,7 @@
 
 namespace kv::controller::system {
 
-struct AnnountcementController {
+struct AnnouncementController {
   static void List(web::Context& c);
   static void Detail(web::Context& c);
   static void Create(web::Context& c);
