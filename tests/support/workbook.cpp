@@ -21,11 +21,11 @@ std::string Tool(const std::vector<std::string>& args) {
 
 }  // namespace
 
-std::string OpenpyxlWorkbook(const nlohmann::json& spec) {
-  std::string specPath = ScratchFile("spec.json");
+std::string OpenpyxlWorkbook(const nlohmann::json& cells) {
+  std::string cellsPath = ScratchFile("cells.json");
   std::string book = ScratchFile("book.xlsx");
-  WriteFile(specPath, spec.dump());
-  Tool({"write", specPath, book});
+  WriteFile(cellsPath, cells.dump());
+  Tool({"write", cellsPath, book});
   return ReadFile(book);
 }
 

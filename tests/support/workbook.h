@@ -12,7 +12,7 @@ namespace kvtest {
 
 // A workbook written by openpyxl, from cells by reference ({"A1": "民族类型", "A2": "汉族"}) or
 // from rows, row 1 first ([["用户账号", "用户昵称"], ["a", null]]; null leaves a cell out).
-std::string OpenpyxlWorkbook(const nlohmann::json& spec);
+std::string OpenpyxlWorkbook(const nlohmann::json& cells);
 // The workbook with its sheet part replaced by that XML text, or left out (nullopt).
 std::string WithSheetXml(const std::string& book, const std::optional<std::string>& xml);
 // openpyxl's column widths of the first sheet: {"A": 20.7, ...}.
