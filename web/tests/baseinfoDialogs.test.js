@@ -24,7 +24,7 @@ vi.mock('@/api/rsda/baseinfo', async (orig) => ({
   uploadInfoAvatar: api.uploadInfoAvatar,
   emptyAvatar: api.emptyAvatar
 }))
-vi.mock('@/api/database/backup', () => ({ getBaseSet: api.getBaseSet }))
+vi.mock('@/api/system/setting', async (orig) => ({ ...(await orig()), getBaseSet: api.getBaseSet }))
 vi.mock('@/api/system/custom', async (orig) => ({ ...(await orig()), listCustomNoPermission: api.listCustomNoPermission }))
 vi.mock('@/api/common', () => ({ getMenuRoleByUserId: api.getMenuRoleByUserId }))
 const box = vi.hoisted(() => ({ confirm: vi.fn() }))

@@ -245,7 +245,7 @@ describe('the record dialog', () => {
   const stubs = {
     ...Object.fromEntries(EL.map((n) => [n, true])),
     ...Object.fromEntries(['el-dialog', 'el-row', 'el-col', 'el-form-item'].map((n) => [n, box])),
-    'el-form': formStub, PictureUpload: pictureStub, ChoiceFilesModule: personStub
+    'el-form': formStub, PictureUpload: pictureStub, FilesPicker: personStub
   }
 
   function mountDialog(kind) {
