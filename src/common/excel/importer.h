@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -168,6 +169,51 @@ class ImportColumns {
  private:
   std::array<int, dal::Meta<T>::N> cols_;
 };
+
+// The record with each of its text members trimmed of white space.
+template <dal::Record T>
+T TrimmedTexts(T record) {
+  dal::ForEachField<T>([&](const auto& f) {
+    using M = typename std::remove_cvref_t<decltype(f)>::Member;
+    if constexpr (std::is_same_v<M, std::string>) {
+      std::string& v = record.*(f.member);
+      v = std::string(TrimSpace(v));
+    }
+  });
+  return record;
+}
+
+// The text member of the record whose JSON key is `key`; nullopt when it has none. The cell
+// lookup the row rules take, over an import-row record.
+template <dal::Record T>
+std::optional<std::string> TextByKey(const T& record, std::string_view key) {
+  std::optional<std::string> out;
+  dal::ForEachField<T>([&](const auto& f) {
+    using M = typename std::remove_cvref_t<decltype(f)>::Member;
+    if constexpr (std::is_same_v<M, std::string>) {
+      if (!out && f.json == key) out = record.*(f.member);
+    }
+  });
+  return out;
+}
+
+// True when every cell of the row is empty or white space.
+inline bool IsBlankRow(const SheetRow& row) {
+  for (const auto& cell : row.cells) {
+    if (!IsBlank(cell)) return false;
+  }
+  return true;
+}
+
+// The column (0 for A) of the header cell whose trimmed text is `title`, the last one when
+// several are; -1 when none is. For imports whose fixed titles are no declared record's.
+inline int ColumnTitled(const SheetRow& header, std::string_view title) {
+  int found = -1;
+  for (std::size_t c = 0; c < header.cells.size(); ++c) {
+    if (TrimSpace(header.cells[c]) == title) found = static_cast<int>(c);
+  }
+  return found;
+}
 
 template <dal::Record T>
 struct ImportRow {
