@@ -127,6 +127,27 @@ class ImportErrors {
   std::size_t total_ = 0;
 };
 
+// The standard refusals of an import's rows: their messages (ImportErrors::Text) and no row to
+// store.
+inline constexpr const char* kErrImportRows = "导入失败，共 %d 条数据错误：<br/>%s";
+inline constexpr const char* kErrNoValidRows = "没有有效数据需要导入！";
+
+// The end of an import whose rows were all checked: the rows' messages, else no row to store,
+// else store() (returning the number stored into *stored) and the failure it throws as
+// "导入失败：" and its text; "" once stored.
+template <typename Error, typename Rows, typename Store>
+std::string StoreCheckedRows(const ImportErrors& errors, const Rows& rows, std::int64_t* stored,
+                             Store&& store) {
+  if (!errors.Empty()) return errors.Text(kErrImportRows);
+  if (rows.empty()) return kErrNoValidRows;
+  try {
+    *stored = store();
+  } catch (const Error& e) {
+    return std::string("导入失败：") + e.what();
+  }
+  return "";
+}
+
 // How header cells are matched with the declared titles.
 struct HeaderMatch {
   bool trim = true;      // compare the cell trimmed of white space (else exactly)

@@ -159,14 +159,9 @@ class PersonnelImport {
 
   // The refusal of the rows' messages or of no row to store, else the storage's; "" once stored.
   std::string Store(BaseInfoService& service, std::int64_t* stored) {
-    if (!errors_.Empty()) return errors_.Text("导入失败，共 %d 条数据错误：<br/>%s");
-    if (records_.empty()) return "没有有效数据需要导入！";
-    try {
-      *stored = service.BatchCreateBaseInfo(std::move(records_));
-    } catch (const dal::DbError& e) {
-      return std::string("导入失败：") + e.what();
-    }
-    return "";
+    return excel::StoreCheckedRows<dal::DbError>(errors_, records_, stored, [&] {
+      return service.BatchCreateBaseInfo(std::move(records_));
+    });
   }
 
  private:

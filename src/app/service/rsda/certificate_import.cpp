@@ -87,14 +87,8 @@ std::string CertificateService::ImportCertificates(const excel::Sheet& sheet,
     }
     records.push_back(RecordOf(std::move(bid), std::move(name), values));
   }
-  if (!errs.Empty()) return errs.Text("导入失败，共 %d 条数据错误：<br/>%s");
-  if (records.empty()) return "没有有效数据需要导入！";
-  try {
-    *stored = BatchCreateCertificate(records);
-  } catch (const std::exception& e) {
-    return std::string("导入失败：") + e.what();
-  }
-  return "";
+  return excel::StoreCheckedRows<std::exception>(errs, records, stored,
+                                                 [&] { return BatchCreateCertificate(records); });
 }
 
 }  // namespace kv::service::rsda

@@ -254,14 +254,8 @@ std::string ContractTerminationsService::ImportTerminations(const excel::Sheet& 
   excel::ImportErrors errors;
   std::vector<SaveContractsTermination> accepted;
   CheckImportRows(rows, &errors, &accepted);
-  if (!errors.Empty()) return errors.Text("导入失败，共 %d 条数据错误：<br/>%s");
-  if (accepted.empty()) return "没有有效数据需要导入！";
-  try {
-    *stored = BatchCreateContractsTermination(accepted);
-  } catch (const dal::DbError& e) {
-    return std::string("导入失败：") + e.what();
-  }
-  return "";
+  return excel::StoreCheckedRows<dal::DbError>(
+      errors, accepted, stored, [&] { return BatchCreateContractsTermination(accepted); });
 }
 
 std::vector<ContractsTerminationListResponse> ContractTerminationsService::TemplateRows() {

@@ -172,14 +172,8 @@ std::string ContractsService::ImportContracts(const excel::Sheet& sheet, std::in
   excel::ImportErrors errors;
   std::vector<SaveContracts> accepted;
   CheckImportRows(excel::ReadImportRows(sheet, columns, false), &errors, &accepted);
-  if (!errors.Empty()) return errors.Text("导入失败，共 %d 条数据错误：<br/>%s");
-  if (accepted.empty()) return "没有有效数据需要导入！";
-  try {
-    *stored = BatchCreateContracts(accepted);
-  } catch (const dal::DbError& e) {
-    return std::string("导入失败：") + e.what();
-  }
-  return "";
+  return excel::StoreCheckedRows<dal::DbError>(errors, accepted, stored,
+                                               [&] { return BatchCreateContracts(accepted); });
 }
 
 std::vector<ContractsListResponse> ContractsService::TemplateRows() {

@@ -22,8 +22,8 @@ namespace kv::service::rsda {
 
 namespace record_import {
 
-inline constexpr const char* kErrRows = "导入失败，共 %d 条数据错误：<br/>%s";
-inline constexpr const char* kErrNoValidRows = "没有有效数据需要导入！";
+using excel::kErrNoValidRows;
+inline constexpr const char* kErrRows = excel::kErrImportRows;
 inline constexpr const char* kErrBatch = "导入失败：%s";
 
 // Sets a wire-form field from an import cell: texts as they are, dates and date-times through

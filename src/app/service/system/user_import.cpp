@@ -91,8 +91,8 @@ std::string UserService::ImportUsers(const excel::Sheet& sheet, const std::strin
       accepted.push_back(std::move(u));
     }
   }
-  if (!errors.Empty()) return errors.Text("导入失败，共 %d 条数据错误：<br/>%s");
-  if (accepted.empty()) return "没有有效数据需要导入！";
+  if (!errors.Empty()) return errors.Text(excel::kErrImportRows);
+  if (accepted.empty()) return excel::kErrNoValidRows;
 
   // One hash for the whole import: every account of it starts with the same password.
   std::string hash;
