@@ -64,4 +64,16 @@ kv::excel::Sheet ReadSheet(const std::string& bytes) {
   return sheet;
 }
 
+std::vector<std::vector<std::string>> SheetTexts(const std::string& bytes) {
+  kv::excel::Sheet sheet = ReadSheet(bytes);
+  std::vector<std::vector<std::string>> out;
+  std::size_t width = sheet.rows.empty() ? 0 : sheet.rows.front().cells.size();
+  for (const auto& r : sheet.rows) {
+    std::vector<std::string> cells;
+    for (std::size_t c = 0; c < width; ++c) cells.push_back(r.Cell(c));
+    out.push_back(std::move(cells));
+  }
+  return out;
+}
+
 }  // namespace kvtest

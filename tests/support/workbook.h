@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/excel/xlsx_reader.h"
 
@@ -26,5 +27,8 @@ nlohmann::json OpenpyxlCells(const std::string& bytes);
 
 // The first sheet through our own reader; throws its error text.
 kv::excel::Sheet ReadSheet(const std::string& bytes);
+// The cells of every row of the first sheet through our own reader, row 1 first, each row
+// padded (or cut) to the width of row 1; throws the reader's error text.
+std::vector<std::vector<std::string>> SheetTexts(const std::string& bytes);
 
 }  // namespace kvtest

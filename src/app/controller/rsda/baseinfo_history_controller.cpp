@@ -139,11 +139,7 @@ void BaseInfoController::Export(web::Context& c) {
 
 void BaseInfoController::ImportData(web::Context& c) {
   excel::Sheet sheet;
-  if (!ReadUploadedSheet(c, sheet, [](const std::string& e, const excel::ReadProgress& progress) {
-        return progress.opened ? "读取Excel行数据失败: " + e : e;
-      })) {
-    return;
-  }
+  if (!ReadImportSheet(c, sheet)) return;
   std::int64_t stored = 0;
   std::string refused =
       NewBaseInfoService().ImportBaseInfo(sheet, security::GetAuthUserName(c), &stored);

@@ -95,8 +95,9 @@ class BaseInfoService {
 
   // The two sample records of the import template.
   static std::vector<model::rsda::BaseInfo> TemplateRows();
-  // Checks every data row of an uploaded sheet and stores them all, or none. Returns the
-  // refusal text, or "" with `stored` the number of records stored.
+  // Checks every data row of a read sheet (ReadImportSheet has refused an empty one or one of
+  // the header alone) and stores them all, or none. Returns the refusal text, or "" with
+  // `stored` the number of records stored.
   std::string ImportBaseInfo(const excel::Sheet& sheet, const std::string& operName,
                              std::int64_t* stored);
 
