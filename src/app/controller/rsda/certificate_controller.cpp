@@ -47,7 +47,7 @@ std::vector<dr::CertificateListResponse> TemplateRows() {
   rows[0].CName = "软考中级证书";
   rows[0].CNumber = "rk0001";
   rows[0].CType = "职业资格证书";
-  rows[0].CLssuingDepart = "国家人社部";
+  rows[0].CIssuingDepart = "国家人社部";
   rows[0].StartDate = datetime::Date(*datetime::TimePoint::Local(2026, 12, 10));
   rows[0].CurrentStatus = "有效";
   rows[0].Remarks = "这是一个测试";

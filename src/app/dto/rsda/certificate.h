@@ -26,7 +26,7 @@ struct CertificateListResponse : model::rsda::Certificate {
   using L = CertificateListResponse;
   static constexpr auto kFields = std::tuple_cat(
       dal::Pick(Certificate::kFields, &Certificate::Id, &Certificate::Bid, &Certificate::CName,
-                &Certificate::CNumber, &Certificate::CType, &Certificate::CLssuingDepart,
+                &Certificate::CNumber, &Certificate::CType, &Certificate::CIssuingDepart,
                 &Certificate::StartDate, &Certificate::EndDate, &Certificate::CurrentStatus,
                 &Certificate::Remarks),
       std::make_tuple(dal::Field{&L::Name, "name", "name"}));
@@ -55,7 +55,7 @@ struct CertificateListRequest {
   std::int64_t PageNum = 0;
   std::int64_t PageSize = 0;
   std::string Selections;
-  std::string Bid, Name, CName, CNumber, CType, CLssuingDepart, CurrentStatus, Remarks;
+  std::string Bid, Name, CName, CNumber, CType, CIssuingDepart, CurrentStatus, Remarks;
   std::string StartDateBegin, StartDateEnd, EndDateBegin, EndDateEnd, PlannedDateBegin,
       PlannedDateEnd, ReviewDateBegin, ReviewDateEnd;
   std::string SearchMode;
@@ -65,7 +65,7 @@ struct CertificateListRequest {
   static constexpr auto kFields = std::make_tuple(
       KV_PAGE_FIELDS(R), dal::Field{&R::Bid, "", "bid"}, dal::Field{&R::Name, "", "name"},
       dal::Field{&R::CName, "", "cName"}, dal::Field{&R::CNumber, "", "cNumber"},
-      dal::Field{&R::CType, "", "cType"}, dal::Field{&R::CLssuingDepart, "", "cLssuingDepart"},
+      dal::Field{&R::CType, "", "cType"}, dal::Field{&R::CIssuingDepart, "", "cLssuingDepart"},
       dal::Field{&R::CurrentStatus, "", "currentStatus"}, dal::Field{&R::Remarks, "", "remarks"},
       dal::Field{&R::StartDateBegin, "", "startDateBegin"},
       dal::Field{&R::StartDateEnd, "", "startDateEnd"},

@@ -29,7 +29,7 @@ struct Certificate {
   std::string CName;
   std::string CNumber;
   std::string CType;
-  std::string CLssuingDepart;
+  std::string CIssuingDepart;
   datetime::Date StartDate;
   datetime::Date EndDate;
   std::string CurrentStatus;
@@ -43,7 +43,7 @@ struct Certificate {
       dal::Field{&C::CName, "c_name", "cName"},
       dal::Field{&C::CNumber, "c_number", "cNumber"},
       dal::Field{&C::CType, "c_type", "cType"},
-      dal::Field{&C::CLssuingDepart, "c_lssuing_depart", "cLssuingDepart"},
+      dal::Field{&C::CIssuingDepart, "c_lssuing_depart", "cLssuingDepart"},
       dal::Field{&C::StartDate, "start_date", "startDate"},
       dal::Field{&C::EndDate, "end_date", "endDate"},
       dal::Field{&C::CurrentStatus, "current_status", "currentStatus"},

@@ -37,7 +37,7 @@ SaveCertificate RecordOf(std::string bid, std::string name, const RowValues& val
   rec.CName = std::move(name);
   rec.CNumber = text("cNumber");
   rec.CType = text("cType");
-  rec.CLssuingDepart = text("cLssuingDepart");
+  rec.CIssuingDepart = text("cLssuingDepart");
   rec.CurrentStatus = text("currentStatus");
   rec.Remarks = text("remarks");
   return rec;

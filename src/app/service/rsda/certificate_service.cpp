@@ -32,7 +32,7 @@ const TextFilter kTextFilters[] = {
     {"c.c_name", &Req::CName},
     {"c.c_number", &Req::CNumber},
     {"c.c_type", &Req::CType},
-    {"c.c_lssuing_depart", &Req::CLssuingDepart},
+    {"c.c_lssuing_depart", &Req::CIssuingDepart},
     {"c.current_status", &Req::CurrentStatus},
     {"c.remarks", &Req::Remarks},
 };

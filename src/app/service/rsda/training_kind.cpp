@@ -21,7 +21,7 @@ datetime::Date Day(int y, int m, int d) { return datetime::Date(*datetime::TimeP
 
 }  // namespace
 
-dto::rsda::TrainingListResponse GetTraininfoByTid(dal::Db& db, const std::string& trainingId) {
+dto::rsda::TrainingListResponse GetTrainingByTrainingId(dal::Db& db, const std::string& trainingId) {
   return service::FirstRowOrEmpty<dto::rsda::TrainingListResponse>(
       db, dal::SelectSql<model::rsda::Training>() + " WHERE training_id = ? ORDER BY id DESC LIMIT 1",
       dal::Args(trainingId));
@@ -46,7 +46,7 @@ std::vector<TrainingKind::ListRow> TrainingKind::TemplateRows() {
 }
 
 std::string TrainingKind::CreateCheck(dal::Db& db, const Wire& w) {
-  if (GetTraininfoByTid(db, w.TrainingId).Id > 0) return CreateRefusal(w.TrainingId);
+  if (GetTrainingByTrainingId(db, w.TrainingId).Id > 0) return CreateRefusal(w.TrainingId);
   return "";
 }
 
@@ -78,7 +78,7 @@ std::string TrainingKind::DbRefusal(const dal::DbError& e, const Wire& w, KindWr
 
 std::string TrainingKind::ImportRowCheck(dal::Db& db, const ImportRequired& cells, int row,
                                          ImportContext& context) {
-  if (context.seen.count(cells.TrainingId) > 0 || GetTraininfoByTid(db, cells.TrainingId).Id > 0) {
+  if (context.seen.count(cells.TrainingId) > 0 || GetTrainingByTrainingId(db, cells.TrainingId).Id > 0) {
     return excel::ImportMessage(kImportTaken, row, cells.TrainingId);
   }
   context.seen.emplace(cells.TrainingId, row);

@@ -80,6 +80,6 @@ struct TrainingKind : StandardKind {
 
 // The row carrying that training number (the highest id of several); the zero row when none or
 // when the read fails.
-dto::rsda::TrainingListResponse GetTraininfoByTid(dal::Db& db, const std::string& trainingId);
+dto::rsda::TrainingListResponse GetTrainingByTrainingId(dal::Db& db, const std::string& trainingId);
 
 }  // namespace kv::service::rsda
