@@ -113,9 +113,7 @@ PageOfRows<RoleListResponse> RoleService::GetRoleList(bool paging, const RoleLis
   w.Text("role_name", req.RoleName, true);
   w.Eq("status", req.Status);
   w.Text("remark", req.Remark, true);
-  if (!req.CreateTimeBegin.empty() && !req.CreateTimeEnd.empty()) {
-    w.And("create_time BETWEEN ? AND ?", dal::Args(req.CreateTimeBegin, req.CreateTimeEnd));
-  }
+  w.Between("create_time", req.CreateTimeBegin, req.CreateTimeEnd);
   constexpr const char* kOrder = " ORDER BY role_sort, role_id";
   PageOfRows<RoleListResponse> out;
   dto::Selection sel = dto::ParseSelections(req.Selections);

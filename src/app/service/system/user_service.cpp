@@ -92,9 +92,7 @@ dal::Where ListFilters(const UserListRequest& req) {
   w.Text("u.phonenumber", req.Phonenumber, true);
   w.Eq("u.sex", req.Sex);
   w.Eq("u.status", req.Status);
-  if (!req.LoginDateBegin.empty() && !req.LoginDateEnd.empty()) {
-    w.And("u.login_date BETWEEN ? AND ?", dal::Args(req.LoginDateBegin, req.LoginDateEnd));
-  }
+  w.Between("u.login_date", req.LoginDateBegin, req.LoginDateEnd);
   return w;
 }
 
