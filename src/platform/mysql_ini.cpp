@@ -92,7 +92,7 @@ std::string ToSlash(std::string path) {
 }
 
 std::string ReadTextFile(const std::string& path, std::string& out) {
-  UniqueFd in(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  platform::UniqueFd in(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!in) return "open " + path + ": " + ErrnoText(errno);
   out.clear();
   char buf[8192];
@@ -107,7 +107,7 @@ std::string ReadTextFile(const std::string& path, std::string& out) {
 }
 
 std::string WriteTextFile(const std::string& path, const std::string& text, unsigned mode) {
-  UniqueFd out(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  platform::UniqueFd out(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
   if (!out) return "open " + path + ": " + ErrnoText(errno);
   const char* p = text.data();
   std::size_t left = text.size();
