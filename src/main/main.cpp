@@ -17,7 +17,7 @@
 #include "app/service/database/database_restore_service.h"
 #include "app/service/database/leftovers.h"
 #include "common/upload/temp_files.h"
-#include "common/utils/console_log.h"
+#include "platform/console_log.h"
 #include "config/config.h"
 #include "framework/dal/bootstrap.h"
 #include "framework/web/app_engine.h"

@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "common/utils/console_log.h"
+#include "platform/console_log.h"
 #include "contracts_support.h"
 
 namespace contracttest {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/types/redis-key/redis_key.h"
+#include "config/redis_key.h"
 #include "config/config.h"
 #include "support/harness.h"
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/utils/console_log.h"
+#include "platform/console_log.h"
 #include "framework/dal/db.h"
 #include "support/harness.h"
 

@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "common/utils/console_log.h"
+#include "platform/console_log.h"
 #include "framework/dal/db.h"
 #include "framework/dal/redis.h"
 #include "framework/dal/where.h"

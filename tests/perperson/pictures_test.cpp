@@ -7,7 +7,7 @@
 #include <regex>
 
 #include "common/upload/stored_file.h"
-#include "common/utils/console_log.h"
+#include "platform/console_log.h"
 #include "perperson/support.h"
 #include "support/files.h"
 

@@ -18,7 +18,7 @@
 #include "app/token/jwt.h"
 #include "app/token/token.h"
 #include "common/password/password.h"
-#include "common/types/redis-key/redis_key.h"
+#include "config/redis_key.h"
 #include "common/uuid/uuid.h"
 #include "config/config.h"
 #include "framework/dal/db.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/utils/console_log.h"
+#include "platform/console_log.h"
 #include "config/config.h"
 #include "framework/datetime/datetime.h"
 #include "support/files.h"

@@ -4,7 +4,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
-#include "common/types/redis-key/redis_key.h"
+#include "config/redis_key.h"
 #include "common/uuid/uuid.h"
 #include "config/config.h"
 #include "framework/dal/redis.h"

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "common/base64/base64.h"
-#include "common/utils/text.h"
+#include "platform/text.h"
 #include "common/uuid/uuid.h"
 
 namespace kv::captcha {

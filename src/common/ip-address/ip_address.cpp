@@ -6,7 +6,7 @@
 
 #include "common/ip-address/ip.h"
 #include "common/ip-address/user_agent.h"
-#include "common/utils/text.h"
+#include "platform/text.h"
 #include "config/config.h"
 
 namespace kv::ipaddress {

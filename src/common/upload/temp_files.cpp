@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "common/upload/picture_type.h"
-#include "common/utils/console_log.h"
+#include "platform/console_log.h"
 #include "common/uuid/uuid.h"
 #include "config/config.h"
 #include "framework/datetime/datetime.h"

@@ -11,7 +11,7 @@
 #include "common/excel/exporter.h"
 #include "common/upload/stored_file.h"
 #include "common/upload/temp_files.h"
-#include "common/utils/console_log.h"
+#include "platform/console_log.h"
 #include "common/utils/strconv.h"
 #include "framework/dal/db.h"
 #include "framework/response/response.h"

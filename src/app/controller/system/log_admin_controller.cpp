@@ -6,7 +6,7 @@
 #include "app/controller/handler_support.h"
 #include "app/service/system/oper_log_writer.h"
 #include "common/excel/exporter.h"
-#include "common/types/redis-key/redis_key.h"
+#include "config/redis_key.h"
 #include "common/utils/strconv.h"
 #include "framework/dal/redis.h"
 #include "framework/response/response.h"

@@ -14,7 +14,7 @@
 #include "app/service/system/online_user_service.h"
 #include "app/token/token.h"
 #include "common/password/password.h"
-#include "common/types/redis-key/redis_key.h"
+#include "config/redis_key.h"
 #include "config/config.h"
 #include "framework/dal/redis.h"
 #include "framework/dal/where.h"
