@@ -509,6 +509,21 @@ kv::dal::ConnOptions RuntimeDb(const kv::config::Config& cfg) {
   return co;
 }
 
+// What `make run` gives: scripts/setup-runtime.sh has laid out rt's folder for these ports;
+// the configuration it wrote and the first administrator's password it drew.
+struct SetUpResult {
+  kv::config::Config cfg;
+  std::string adminPw;
+};
+void SetUpByScript(const Runtime& rt, const Ports& ports, SetUpResult& out) {
+  const std::string d = rt.dir();
+  auto st = RunSetup(d, ports);
+  ASSERT_TRUE(st.has_value() && ExitCode(*st) == 0) << ReadFile(d + "/setup.log");
+  out.cfg = kv::config::Parse(ReadFile(d + "/application.yaml"));
+  const std::string pwText = ReadFile(d + "/admin-password.txt");
+  out.adminPw = pwText.substr(6, pwText.find('\n', 6) - 6);
+}
+
 unsigned Mode(const std::string& path) {
   return static_cast<unsigned>(fs::status(path).permissions()) & 0777u;
 }
@@ -616,12 +631,11 @@ TEST(Executable, EndedSessionsStayEndedAcrossRestarts) {
   Ports ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()};
   Runtime rt(ports, "kvrst", false);
   const std::string d = rt.dir();
-  auto st = RunSetup(d, ports);
-  ASSERT_TRUE(st.has_value() && ExitCode(*st) == 0) << ReadFile(d + "/setup.log");
-  kv::config::Config cfg = kv::config::Parse(ReadFile(d + "/application.yaml"));
+  SetUpResult setup;
+  ASSERT_NO_FATAL_FAILURE(SetUpByScript(rt, ports, setup));
+  const kv::config::Config& cfg = setup.cfg;
+  const std::string& adminPw = setup.adminPw;
   EXPECT_EQ(cfg.kvsoft.domain, "localhost:" + std::to_string(ports.http));
-  const std::string pwText = ReadFile(d + "/admin-password.txt");
-  const std::string adminPw = pwText.substr(6, pwText.find('\n', 6) - 6);
 
   // A second user, bob, straight into the database.
   {
@@ -775,11 +789,10 @@ TEST(Executable, KilledPrivateServersAreStartedAgain) {
   Ports ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()};
   Runtime rt(ports, "kvkeep", false);
   const std::string d = rt.dir();
-  auto st = RunSetup(d, ports);
-  ASSERT_TRUE(st.has_value() && ExitCode(*st) == 0) << ReadFile(d + "/setup.log");
-  kv::config::Config cfg = kv::config::Parse(ReadFile(d + "/application.yaml"));
-  const std::string pwText = ReadFile(d + "/admin-password.txt");
-  const std::string adminPw = pwText.substr(6, pwText.find('\n', 6) - 6);
+  SetUpResult setup;
+  ASSERT_NO_FATAL_FAILURE(SetUpByScript(rt, ports, setup));
+  const kv::config::Config& cfg = setup.cfg;
+  const std::string& adminPw = setup.adminPw;
   rt.Start(true, "8000");
   ASSERT_TRUE(rt.WaitForLine("服务启动成功，正在监听 :" + std::to_string(ports.http), 60s))
       << rt.Log();
@@ -874,11 +887,10 @@ TEST(Executable, ARestoreKilledAnywhereLeavesTheTablesWhollyOldOrWhollyNew) {
   Ports ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()};
   Runtime rt(ports, "kvrsk", false);
   const std::string d = rt.dir();
-  auto st = RunSetup(d, ports);
-  ASSERT_TRUE(st.has_value() && ExitCode(*st) == 0) << ReadFile(d + "/setup.log");
-  kv::config::Config cfg = kv::config::Parse(ReadFile(d + "/application.yaml"));
-  const std::string pwText = ReadFile(d + "/admin-password.txt");
-  const std::string adminPw = pwText.substr(6, pwText.find('\n', 6) - 6);
+  SetUpResult setup;
+  ASSERT_NO_FATAL_FAILURE(SetUpByScript(rt, ports, setup));
+  const kv::config::Config& cfg = setup.cfg;
+  const std::string& adminPw = setup.adminPw;
   const std::string staging = cfg.mysql.database + "_restore";
   rt.extraEnv = {"KVRSDA_RESTORE_SWAP_PAUSE_MS=4000"};
   auto ready = [&] {

@@ -13,12 +13,12 @@
 #include <thread>
 
 #include "common/upload/picture_type.h"
-#include "platform/console_log.h"
 #include "common/uuid/uuid.h"
 #include "config/config.h"
 #include "framework/datetime/datetime.h"
 #include "framework/web/context.h"
 #include "framework/web/static_files.h"
+#include "platform/console_log.h"
 #include "platform/unique_fd.h"
 
 namespace kv::upload {
@@ -243,7 +243,8 @@ MoveResult MoveFileList(const std::vector<FileListItem>& items, const MoveOption
     }
     std::string copyError = CopyAll(in.Get(), out.Get(), source, dest);
     in.Reset();
-    if (int err = out.Close(); err != 0 && copyError.empty()) copyError = SysError("close", dest, err);
+    if (int err = out.Close(); err != 0 && copyError.empty())
+      copyError = SysError("close", dest, err);
     if (!copyError.empty()) {
       line("--复制文件失败: %s", copyError);
       continue;

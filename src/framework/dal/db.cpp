@@ -177,8 +177,8 @@ class Connection {
     return res;
   }
 
-  bool broken = false;        // the connection was lost: never reused
-  bool executeSent = false;   // the last statement's execute went out (it may have run)
+  bool broken = false;       // the connection was lost: never reused
+  bool executeSent = false;  // the last statement's execute went out (it may have run)
 
  private:
   // What mysql_stmt_bind_param points at: it must live until the execute has gone out.

@@ -51,7 +51,8 @@ class OptionFile {
       }
       done += static_cast<std::size_t>(n);
     }
-    if (int err = out.Close(); err != 0 && error_.empty()) error_ = FileErrorText("close", path_, err);
+    if (int err = out.Close(); err != 0 && error_.empty())
+      error_ = FileErrorText("close", path_, err);
   }
   ~OptionFile() {
     if (!path_.empty()) unlink(path_.c_str());

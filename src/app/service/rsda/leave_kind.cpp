@@ -10,7 +10,8 @@ datetime::Date Day(int y, int m, int d) { return datetime::Date(*datetime::TimeP
 
 std::int64_t WallSeconds(const datetime::TimePoint& t) {
   auto c = t.Civil();
-  return datetime::DaysFromCivil(c.year, c.month, c.day) * 86400 + c.hour * 3600 + c.minute * 60 + c.second;
+  return datetime::DaysFromCivil(c.year, c.month, c.day) * 86400 + c.hour * 3600 + c.minute * 60 +
+         c.second;
 }
 
 }  // namespace

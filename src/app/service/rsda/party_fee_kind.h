@@ -53,7 +53,7 @@ struct PartyFeeKind : StandardKind {
   static void KindFilters(const Filter& f, dal::Where& w) {
     w.Range("party_fee_records.amount_paid", f.AmountPaidBegin, f.AmountPaidEnd);
     w.Range("party_fee_records.total_payment_count", f.TotalPaymentCountBegin,
-             f.TotalPaymentCountEnd);
+            f.TotalPaymentCountEnd);
   }
 
   static system::ColumnWidths Widths() {

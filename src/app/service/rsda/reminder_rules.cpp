@@ -21,7 +21,8 @@ const std::array<ReminderKindInfo, 4> kKinds = {{
 }  // namespace
 
 std::int64_t daysBetweenDates(const CivilTime& start, const CivilTime& end) {
-  return DaysFromCivil(end.year, end.month, end.day) - DaysFromCivil(start.year, start.month, start.day);
+  return DaysFromCivil(end.year, end.month, end.day) -
+         DaysFromCivil(start.year, start.month, start.day);
 }
 
 std::int64_t daysBetweenDates(const TimePoint& start, const TimePoint& end) {

@@ -11,7 +11,6 @@ namespace {
 
 std::string Quoted(std::string_view column) { return "`" + std::string(column) + "`"; }
 
-
 }  // namespace
 
 dal::Where LoginLog::Filters(const ListRequest& r) {
