@@ -211,6 +211,12 @@ std::optional<Ports> SharedServers() {
 
 int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
 
+// Whether every one of `children` has ended (a zombie or gone) within `limit`.
+bool AllEndWithin(const std::vector<pid_t>& children, std::chrono::milliseconds limit) {
+  return Eventually(
+      [&] { return std::all_of(children.begin(), children.end(), PrivateServers::Zombie); }, limit);
+}
+
 std::vector<std::string> StartupLines(const std::string& dir, int port) {
   const std::string p = ":" + std::to_string(port);
   return {std::string(50, '='),
@@ -502,12 +508,6 @@ kv::dal::ConnOptions RuntimeDb(const kv::config::Config& cfg) {
   co.password = cfg.mysql.password;
   co.database = cfg.mysql.database;
   return co;
-}
-
-// Whether every one of `children` has ended (a zombie or gone) within `limit`.
-bool AllEndWithin(const std::vector<pid_t>& children, std::chrono::milliseconds limit) {
-  return Eventually(
-      [&] { return std::all_of(children.begin(), children.end(), PrivateServers::Zombie); }, limit);
 }
 
 // What `make run` gives, on free ports: scripts/setup-runtime.sh lays out the runtime's folder

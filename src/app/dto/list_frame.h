@@ -69,13 +69,16 @@ struct ListOptions {
 //   out.rows = dto::PageRows<RoleListResponse>(db, kRoleColumns + w.Sql() + kOrder, w.Params(),
 //                                              req.PageNum, req.PageSize);
 template <dal::Record T>
-std::vector<T> PageRows(dal::Executor& ex, const std::string& sql, dal::Params params,
+std::vector<T> PageRows(dal::Executor& ex, const std::string& sql, const dal::Params& params,
                         std::int64_t pageNum, std::int64_t pageSize) {
   const Page page = PageOf(pageNum, pageSize);
   if (page.empty) return {};
-  params.push_back(page.limit);
-  params.push_back(page.offset);
-  return dal::ReadAll<T>(ex.Query(sql + " LIMIT ? OFFSET ?", params));
+  dal::Params ps;
+  ps.reserve(params.size() + 2);
+  ps.insert(ps.end(), params.begin(), params.end());
+  ps.emplace_back(page.limit);
+  ps.emplace_back(page.offset);
+  return dal::ReadAll<T>(ex.Query(sql + " LIMIT ? OFFSET ?", ps));
 }
 
 // Whether the condition text names a column of `alias` ("bi.name"; not "xbi.name").
