@@ -261,8 +261,18 @@ CREATE TABLE baseinfo (
   create_time       DATE         NULL DEFAULT NULL,
   update_by         VARCHAR(64)  NOT NULL DEFAULT '',
   update_time       DATE         NULL DEFAULT NULL,
+  -- The department chart counts a person under a top department when the stored text equals its
+  -- name or starts with its name and a "/". Both depend only on the text before the first "/"
+  -- (without trailing blanks when there is no "/", as the equality ignores them) and on whether
+  -- a "/" follows, so the chart groups this index instead of every stored text. Names of top
+  -- departments have at most 50 characters: a longer head is cut to 51 and matches none of them.
+  department_head   VARCHAR(51) CHARACTER SET utf8mb4 COLLATE utf8mb4_general_nopad_ci
+                    AS (LEFT(IF(LOCATE('/', department) = 0, RTRIM(department),
+                                SUBSTRING_INDEX(department, '/', 1)), 51)) STORED,
+  department_below  TINYINT AS (LOCATE('/', department) > 0) STORED,
   PRIMARY KEY (id),
-  KEY idx_baseinfo_bid (bid, sflz)
+  KEY idx_baseinfo_bid (bid, sflz),
+  KEY idx_baseinfo_department_head (sflz, department_below, department_head)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci;
 
 -- ---- records kept per person ---------------------------------------------------------------------

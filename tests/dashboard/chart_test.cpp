@@ -104,6 +104,31 @@ TEST_F(ChartTest, DepartmentsMatchAsTheColumnCompares) {
   EXPECT_EQ(e["未知"].first, 1);
 }
 
+// The chart groups by the text before the first "/"; names and texts where that part alone
+// does not decide: a name holding a "/" or a wildcard, blanks before a "/" or at the end of a
+// long text, a head longer than any name.
+TEST_F(ChartTest, DepartmentHeadsDecideOnlyWhereTheyCan) {
+  const std::string longHead(60, 'L');
+  Sql("INSERT INTO department_set (dept_id, parent_id, ancestors, dept_name) VALUES "
+      "(101, 100, '0,100', 'A/B'), (102, 100, '0,100', 'A'), (103, 100, '0,100', 'C%'), "
+      "(104, 100, '0,100', 'Dev'), (105, 100, '0,100', '" + longHead.substr(0, 50) + "');"
+      "INSERT INTO baseinfo (bid, department, sflz) VALUES "
+      "('1', 'A/B', 0), ('2', 'a/b/x', 0), ('3', 'A/BC', 0), ('4', 'A/x', 0), ('5', 'A', 0), "
+      "('6', 'C%', 0), ('7', 'CX', 0), ('8', 'c%/y', 0), "
+      "('9', CONCAT('Dev', REPEAT(' ', 80)), 0), ('10', 'Dev  /x', 0), "
+      "('11', '" + longHead + "', 0), ('12', '" + longHead.substr(0, 50) + "/x', 0), "
+      "('13', 'A/B', 1)");
+  json data = Chart("department");
+  auto e = Entries(data);
+  EXPECT_EQ(e["A/B"].first, 2) << data;  // A/B, a/b/x; not A/BC
+  EXPECT_EQ(e["A"].first, 5) << data;    // A and all four below it, A/B and a/b/x too
+  EXPECT_EQ(e["C%"].first, 2) << data;   // C%, c%/y; the % is no wildcard
+  EXPECT_EQ(e["Dev"].first, 1) << data;  // the blanks at the end; not the ones before a "/"
+  EXPECT_EQ(e[longHead.substr(0, 50)].first, 1) << data;  // not the 60-letter text
+  // The rest is the active staff less the entries: 12 - 11, as A/B and a/b/x count twice.
+  EXPECT_EQ(e["未知"].first, 1) << data;
+}
+
 TEST_F(ChartTest, HouseholdFlagAndSeniorityBands) {
   Sql("INSERT INTO baseinfo (bid, hksfgk, gl, bdwgl, sflz) VALUES ('1', 1, 10, 0, 0), "
       "('2', 0, 10.5, 0, 0), ('3', 0, 11, 0, 0), ('4', 0, 41, 0, 0), ('5', 1, 20, 0, 1)");

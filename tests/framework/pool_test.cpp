@@ -94,6 +94,28 @@ TEST(Pool, CallersBeyondMaxOpenWaitForAReleasedConnection) {
   EXPECT_LE(seen.size(), 2u);
 }
 
+// A connection keeps its prepared statements; QueryPreparedAnew prepares its text for the call
+// alone and leaves the connection's cached statement of the same text usable.
+TEST(Pool, StatementsPreparedAnewLeaveTheCacheUsable) {
+  dal::Db pool(TestServer(), {.maxOpen = 1, .maxIdle = 1, .clock = {}});
+  auto prepares = [&] {
+    return std::stoll(*pool.Query("SHOW SESSION STATUS LIKE 'Com_stmt_prepare'").rows.at(0).at(1));
+  };
+  const std::string sql = "SELECT ? + 1";
+  auto value = [](const dal::ResultSet& rs) { return std::stoll(*rs.rows.at(0).at(0)); };
+  EXPECT_EQ(value(pool.Query(sql, dal::Args(std::int64_t{1}))), 2);
+  std::int64_t before = prepares();
+  EXPECT_EQ(value(pool.Query(sql, dal::Args(std::int64_t{2}))), 3);
+  EXPECT_EQ(prepares(), before) << "the cached statement is used again";
+  for (std::int64_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(value(pool.QueryPreparedAnew(sql, dal::Args(i))), i + 1);
+  }
+  EXPECT_EQ(prepares(), before + 2) << "each call prepares its statement";
+  EXPECT_EQ(value(pool.Query(sql, dal::Args(std::int64_t{5}))), 6);
+  EXPECT_EQ(value(pool.Query(sql, dal::Args(std::int64_t{6}))), 7);
+  EXPECT_EQ(prepares(), before + 3) << "the cache holds the text again after one prepare";
+}
+
 TEST(Pool, ReleasedConnectionsBeyondMaxIdleAreClosed) {
   for (int maxIdle : {0, 1, 2}) {
     dal::Db pool(TestServer(), {.maxOpen = 0, .maxIdle = maxIdle, .clock = {}});

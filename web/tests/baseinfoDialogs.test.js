@@ -24,7 +24,7 @@ vi.mock('@/api/rsda/baseinfo', async (orig) => ({
   uploadInfoAvatar: api.uploadInfoAvatar,
   emptyAvatar: api.emptyAvatar
 }))
-vi.mock('@/api/database/backup', () => ({ getBaseSet: api.getBaseSet }))
+vi.mock('@/api/system/setting', async (orig) => ({ ...(await orig()), getBaseSet: api.getBaseSet }))
 vi.mock('@/api/system/custom', async (orig) => ({ ...(await orig()), listCustomNoPermission: api.listCustomNoPermission }))
 vi.mock('@/api/common', () => ({ getMenuRoleByUserId: api.getMenuRoleByUserId }))
 const box = vi.hoisted(() => ({ confirm: vi.fn() }))
@@ -179,10 +179,10 @@ describe('search dialog values', () => {
     ['exact personnel search', BASE_SEARCH, { seachModle: '0' }, { seachModle: '0' }],
     ['exact transfer search', TRANSFER_SEARCH, { searchMode: '2', newPosition: '组长' }, { searchMode: '2', newPosition: '组长' }],
     ['an unknown mode is substring search', RESIGN_SEARCH, { searchMode: 'x' }, { searchMode: '1' }]
-  ])('%s', (_, spec, form, expected) => {
-    const out = searchValues(spec, { ...blankSearch(spec), ...form })
+  ])('%s', (_, descriptor, form, expected) => {
+    const out = searchValues(descriptor, { ...blankSearch(descriptor), ...form })
     expect(out).toMatchObject(expected)
-    expect(Object.keys(out).sort()).toEqual(searchKeys(spec).sort())
+    expect(Object.keys(out).sort()).toEqual(searchKeys(descriptor).sort())
   })
 
   it('clears what an earlier search set when applied over the query', () => {

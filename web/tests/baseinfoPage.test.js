@@ -2,7 +2,7 @@ import { describe, it, expect, beforeEach } from 'vitest'
 import { keyedTree, treeFilter } from '@/views/files/baseinfo/treeFilter'
 import { parseTemplate, templateRefusal, cardPage, cardDocument, loadCardSettings, saveCardSettings } from '@/views/files/baseinfo/personCard'
 import { avatarPath, updateBody } from '@/views/files/baseinfo/personForm'
-import { loadPrintSettings, savePrintSettings } from '@/views/utils/printSettings'
+import { loadPrintSettings, savePrintSettings } from '@/utils/printSettings'
 import { cellText, recordColumns } from '@/composables/useRecordPage'
 
 // The tree as the server answers it, with a department whose dept_id (200) equals the first

@@ -26,7 +26,7 @@ vi.mock('element-plus', async (orig) => {
   return { ...real, ElMessage: Object.assign(vi.fn(), toast) }
 })
 
-import EditTable from '@/views/utils/editTable.vue'
+import EditTable from '@/components/EditTable/index.vue'
 import ChoiceDepartForm from '@/views/utils/choiceDepartForm.vue'
 import { askPermission } from '@/utils/permission'
 

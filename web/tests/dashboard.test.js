@@ -28,7 +28,7 @@ import {
   clockGreeting
 } from '@/views/dashboard/dashboardRules'
 import { REMINDERS, withDistance, printedColumns, fileName, savedMessage } from '@/views/dashboard/reminders'
-import { printDocument } from '@/views/utils/printSettings'
+import { printDocument } from '@/utils/printSettings'
 import ReminderDialog from '@/views/dashboard/ReminderDialog.vue'
 
 const day = (text) => {

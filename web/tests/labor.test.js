@@ -5,7 +5,7 @@ import {
 } from '@/views/files/labor/laborRules'
 import { renewalRules, reviewRules, salaryRule, renewalBody } from '@/views/files/labor/laborForms'
 import { RENEWAL_SEARCH, TERMINATION_SEARCH } from '@/views/files/labor/laborLists'
-import { searchSpec } from '@/components/RecordKindPage/kind'
+import { searchDescriptor } from '@/components/RecordKindPage/kind'
 
 describe('contract list actions', () => {
   it.each([
@@ -152,9 +152,9 @@ describe('dialog checks', () => {
 describe('search dialogs of the renewal and termination lists', () => {
   // these lists read seachModle "2" as exact matching (the record kinds read "0")
   it.each([['renewal', RENEWAL_SEARCH], ['termination', TERMINATION_SEARCH]])('%s: exact matching is sent as "2"', (_, kind) => {
-    expect(searchSpec(kind).mode).toEqual({ key: 'seachModle', fuzzy: '1', exact: '2' })
+    expect(searchDescriptor(kind).mode).toEqual({ key: 'seachModle', fuzzy: '1', exact: '2' })
   })
   it('a record kind keeps "0"', () => {
-    expect(searchSpec({ title: '请假', search: [] }).mode.exact).toBe('0')
+    expect(searchDescriptor({ title: '请假', search: [] }).mode.exact).toBe('0')
   })
 })

@@ -10,8 +10,8 @@ import {
   withAllColumnsShown,
   printDocument,
   printRows
-} from '@/views/utils/printSettings'
-import PrintSettingsDialog from '@/views/utils/PrintSettingsDialog.vue'
+} from '@/utils/printSettings'
+import PrintSettingsDialog from '@/components/PrintSettingsDialog/index.vue'
 
 const DEFAULTS = { orientation: 'portrait', titleFontSize: 16, contentFontSize: 11, showPrintTime: false, showRecordCount: false }
 const COLUMNS = [

@@ -21,7 +21,7 @@ import { occupationInjuryApi } from '@/api/rsda/occupationInjury'
 import { partyFeeApi } from '@/api/rsda/partyFee'
 import { certificateApi } from '@/api/rsda/certificate'
 import { importUploadUrl } from '@/components/ImportDialog/rules'
-import { blankQuery, searchSpec, saveBody, pictureChanges } from '@/components/RecordKindPage/kind'
+import { blankQuery, searchDescriptor, saveBody, pictureChanges } from '@/components/RecordKindPage/kind'
 import RecordFormDialog from '@/components/RecordKindPage/RecordFormDialog.vue'
 import RecordSearchDialog from '@/components/RecordKindPage/RecordSearchDialog.vue'
 import SearchDialog from '@/components/SearchDialog/index.vue'
@@ -163,7 +163,7 @@ describe('the search dialog', () => {
   it('hands back every filter, a date range under its two keys, and starts again from the page\'s filters', async () => {
     const w = mount(RecordSearchDialog, { props: { kind: partyFeeKind }, ...light })
     const vm = w.findComponent(SearchDialog).vm.$.setupState
-    const rangeOf = (field) => searchSpec(partyFeeKind).fields.find((f) => f.title === field)
+    const rangeOf = (field) => searchDescriptor(partyFeeKind).fields.find((f) => f.title === field)
     w.vm.open({ bid: '7', paymentDateBegin: '2026-03-01', paymentDateEnd: '2026-03-31' })
     expect([vm.form.paymentDateBegin, vm.form.paymentDateEnd]).toEqual(['2026-03-01', '2026-03-31'])
     vm.setRange(rangeOf('feeStartDate'), ['2026-01-01', '2026-01-31'])
@@ -245,7 +245,7 @@ describe('the record dialog', () => {
   const stubs = {
     ...Object.fromEntries(EL.map((n) => [n, true])),
     ...Object.fromEntries(['el-dialog', 'el-row', 'el-col', 'el-form-item'].map((n) => [n, box])),
-    'el-form': formStub, PictureUpload: pictureStub, ChoiceFilesModule: personStub
+    'el-form': formStub, PictureUpload: pictureStub, FilesPicker: personStub
   }
 
   function mountDialog(kind) {

@@ -177,6 +177,14 @@ class Connection {
     return res;
   }
 
+  // Closes the cached statement of this text, if any: the next run prepares it again.
+  void Forget(std::string_view sql) {
+    auto it = stmts_.find(std::string(sql));
+    if (it == stmts_.end()) return;
+    mysql_stmt_close(it->second);
+    stmts_.erase(it);
+  }
+
   bool broken = false;       // the connection was lost: never reused
   bool executeSent = false;  // the last statement's execute went out (it may have run)
 
@@ -426,6 +434,27 @@ ResultSet Db::Query(std::string_view sql, const Params& params, std::source_loca
       try {
         ResultSet rs;
         c->Run(sql, params, &rs);
+        Release(std::move(c), true);
+        return rs;
+      } catch (const DbError& e) {
+        bool retry = RetryOnFreshConnection(*c, attempt), lost = c->broken;
+        Release(std::move(c), !lost);
+        if (!retry) throw;
+      }
+    }
+  });
+}
+
+ResultSet Db::QueryPreparedAnew(std::string_view sql, const Params& params,
+                                std::source_location where) {
+  return Timed(sql, where, [&] {
+    for (int attempt = 0;; ++attempt) {
+      auto c = Acquire();
+      try {
+        c->Forget(sql);
+        ResultSet rs;
+        c->Run(sql, params, &rs);
+        c->Forget(sql);
         Release(std::move(c), true);
         return rs;
       } catch (const DbError& e) {

@@ -111,6 +111,11 @@ class Db : public Executor {
                   std::source_location where = std::source_location::current()) override;
   ExecResult Exec(std::string_view sql, const Params& params = {},
                   std::source_location where = std::source_location::current()) override;
+  // Query with a statement prepared for this call, not the connection's cached one. MariaDB
+  // (10.11) reads a covering index of generated columns through the table's rows when the
+  // statement ran before later writes to the table: eight times slower on 100,000 rows.
+  ResultSet QueryPreparedAnew(std::string_view sql, const Params& params = {},
+                              std::source_location where = std::source_location::current());
   // Runs fixed SQL text (several statements allowed) without parameters. Never pass request text.
   void ExecScript(std::string_view sql);
   Tx Begin();

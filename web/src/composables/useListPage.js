@@ -7,7 +7,8 @@ import { download } from '@/utils/request'
 
 // The frame of every list page: query and paging, ticked rows, loading, delete, status switch,
 // export and import. A page hands in its list call, its filters and the parts of its texts; the
-// rules live here once.
+// rules live here once. `useListPage` is all of it; a page that wants only some parts takes
+// `useListQuery`, `useSelection`, `useRemoval`, `useStatusSwitch` or `useListExports` alone.
 
 const CONFIRM = { type: 'warning', confirmButtonText: '确定', cancelButtonText: '取消' }
 
@@ -54,27 +55,17 @@ export function useLoader(fetch) {
   return { loading, load }
 }
 
-// Options:
+// The query, paging and loading of a list.
 //   list(query)  the list call, answering { rows, total }
 //   query        the filters with their blank values (reset goes back to them)
 //   dateRange    { begin, end }: the keys the date range filter travels in; with `wholeDays`
 //                the range is of days and goes out from the first 00:00:00 to the last 23:59:59
-//   idKey        the rows' id field
-//   permission   prefix of the server pre-checks ("system:user:"); none: no pre-check
-//   remove       { call(ids), named, field, unit, item, refuse(targets) -> text or '', action }
-//                (action: the pre-check's last word, "remove" unless given)
-//   status       { call(id, status), field, noun }
-//   exports      { path, recordKind, title, templateTitle, action ("export" unless given) }
-export function useListPage({ list, query = {}, dateRange: rangeKeys, idKey = 'id', permission, remove, status, exports }) {
+export function useListQuery({ list, query = {}, dateRange: rangeKeys }) {
   const showSearch = ref(true)
   const rows = ref([])
   const total = ref(0)
-  const ids = ref([])
-  const selected = ref([])
   const dateRange = ref([])
   const queryParams = reactive({ pageNum: 1, pageSize: 10, ...query })
-  const importRef = ref(null)
-  const allowed = permissionCheck(permission)
 
   function listQuery() {
     if (!rangeKeys) return { ...queryParams }
@@ -104,6 +95,15 @@ export function useListPage({ list, query = {}, dateRange: rangeKeys, idKey = 'i
     return handleQuery()
   }
 
+  return { loading, showSearch, rows, total, dateRange, queryParams, listQuery, getList, rowNumber, handleQuery, resetQuery }
+}
+
+// The ticked rows of a table (its selection-change goes to `onSelection`) and the rows an
+// action is for.
+export function useSelection(idKey = 'id') {
+  const ids = ref([])
+  const selected = ref([])
+
   function onSelection(selection) {
     selected.value = selection
     ids.value = selection.map((r) => r[idKey])
@@ -118,8 +118,17 @@ export function useListPage({ list, query = {}, dateRange: rangeKeys, idKey = 'i
     return row && row[idKey] ? row[idKey] : ids.value[0]
   }
 
+  return { ids, selected, onSelection, targetsOf, idOf }
+}
+
+// Deleting the row an action was started on or the ticked ones: the page's refusal, the
+// pre-check, the question, the call with the ids joined by commas, then `reload`.
+//   remove     { call(ids), named, field, unit, item, refuse(targets) -> text or '', action }
+//              (action: the pre-check's last word, "remove" unless given)
+//   selection  useSelection's parts; allowed: permissionCheck(prefix)
+export function useRemoval({ remove, selection, idKey = 'id', allowed, reload }) {
   async function handleDelete(row) {
-    const targets = targetsOf(row)
+    const targets = selection.targetsOf(row)
     if (!targets.length) return false
     const refused = remove.refuse ? remove.refuse(targets) : ''
     if (refused) {
@@ -128,9 +137,15 @@ export function useListPage({ list, query = {}, dateRange: rangeKeys, idKey = 'i
     }
     if (!(await allowed(remove.action || 'remove'))) return false
     const joined = targets.map((r) => r[idKey]).join(',')
-    return confirmThen(removeText(targets, remove), () => remove.call(joined), '删除成功', getList)
+    return confirmThen(removeText(targets, remove), () => remove.call(joined), '删除成功', reload)
   }
 
+  return { handleDelete }
+}
+
+// The status switch of a row ("0" on, "1" off) behind the "edit" pre-check and a question.
+//   status  { call(id, status), field, noun }
+export function useStatusSwitch({ status, idKey = 'id', allowed }) {
   // For the switch's before-change: true lets the switch move, false keeps it where it was.
   async function handleStatusChange(row) {
     if (!(await allowed('edit'))) return false
@@ -145,6 +160,16 @@ export function useListPage({ list, query = {}, dateRange: rangeKeys, idKey = 'i
       return false
     }
   }
+
+  return { handleStatusChange }
+}
+
+// Export (all, the ticked rows or the page, as ExportMenu asks), the import template and the
+// import dialog (ref="importRef", which reloads the list through its done event).
+//   exports    { path, recordKind, title, templateTitle, action ("export" unless given) }
+//   listQuery  the list's filters; ids, rows: the ticked ids and the shown rows (refs)
+export function useListExports({ exports, listQuery, ids, rows, allowed }) {
+  const importRef = ref(null)
 
   function downloadTemplate() {
     const plan = exportPlan('template', { title: exports.templateTitle })
@@ -168,15 +193,28 @@ export function useListPage({ list, query = {}, dateRange: rangeKeys, idKey = 'i
     download(exports.path, plan.params, plan.filename)
   }
 
-  // The import dialog (ref="importRef") reloads the list through its done event.
   async function handleImport() {
     if (!(await allowed('import'))) return
     importRef.value.open()
   }
 
+  return { importRef, handleExport, downloadTemplate, handleImport }
+}
+
+// The whole frame of a list page, the parts above together.
+// Options: those of useListQuery, useRemoval, useStatusSwitch and useListExports, and
+//   idKey        the rows' id field
+//   permission   prefix of the server pre-checks ("system:user:"); none: no pre-check
+export function useListPage({ list, query, dateRange, idKey = 'id', permission, remove, status, exports }) {
+  const allowed = permissionCheck(permission)
+  const listing = useListQuery({ list, query, dateRange })
+  const selection = useSelection(idKey)
   return {
-    loading, showSearch, rows, total, ids, selected, dateRange, queryParams, importRef, allowed, listQuery,
-    getList, rowNumber, handleQuery, resetQuery, onSelection, targetsOf, idOf, handleDelete,
-    handleStatusChange, handleExport, downloadTemplate, handleImport
+    ...listing,
+    ...selection,
+    allowed,
+    ...useRemoval({ remove, selection, idKey, allowed, reload: listing.getList }),
+    ...useStatusSwitch({ status, idKey, allowed }),
+    ...useListExports({ exports, listQuery: listing.listQuery, ids: selection.ids, rows: listing.rows, allowed })
   }
 }

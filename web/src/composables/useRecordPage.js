@@ -2,7 +2,7 @@ import { ref, computed } from 'vue'
 import { ElMessage } from 'element-plus'
 import { useListPage } from './useListPage'
 import { listCustomNoPermission } from '@/api/system/custom'
-import { loadPrintSettings, printRows } from '@/views/utils/printSettings'
+import { loadPrintSettings, printRows } from '@/utils/printSettings'
 
 // The frame of a record page (files/*) over the list-page frame: the columns the column
 // display settings give for the page's table (title, order, shown, alignment, width), the

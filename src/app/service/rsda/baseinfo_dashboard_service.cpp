@@ -75,10 +75,12 @@ std::int64_t CellInt(const dal::Cell& c) {
 }
 
 // The numbers of the first row of an aggregate query; zeros when it gives no row.
+// preparedAnew: for statements that read the generated department columns (see
+// dal::Db::QueryPreparedAnew).
 std::vector<std::int64_t> Figures(dal::Db& db, const std::string& sql, const dal::Params& params,
-                                  std::size_t n) {
+                                  std::size_t n, bool preparedAnew = false) {
   std::vector<std::int64_t> out(n, 0);
-  dal::ResultSet rs = db.Query(sql, params);
+  dal::ResultSet rs = preparedAnew ? db.QueryPreparedAnew(sql, params) : db.Query(sql, params);
   if (rs.empty()) return out;
   for (std::size_t i = 0; i < n && i < rs.rows[0].size(); ++i) out[i] = CellInt(rs.rows[0][i]);
   return out;
@@ -141,11 +143,14 @@ std::vector<ChartStatResponse> statByDictionary(dal::Db& db, const DictionaryAtt
   return c.entries;
 }
 
-// Each top department counts the persons in it or below it; the rest is "未知". The active staff
-// are grouped once by their stored department, and each top department's condition is tested
-// once per distinct department rather than once per person. The rows of a group are equal under
-// the column's collation, so the condition (an equality and a prefix match after a "/") holds
-// for all of them or for none: the counts are those of testing every row.
+// Each top department counts the persons in it or below it; the rest is "未知". A person is in
+// top department T when the stored department equals T (as the column compares: letters without
+// case, trailing blanks ignored) or starts with T and a "/" (a prefix match, blanks kept). For a
+// name without "/" both tests depend only on the stored text's head (its part before the first
+// "/", or the whole text without trailing blanks) and on whether a "/" follows, which baseinfo
+// keeps as indexed generated columns: the active staff are counted once per head in index order,
+// and each name is tested once per head. A name that itself holds a "/" is rare; it is counted
+// among the persons under its own head, the only ones it can match.
 std::vector<ChartStatResponse> statByDepartment(dal::Db& db) {
   std::vector<std::string> tops;
   try {
@@ -155,16 +160,34 @@ std::vector<ChartStatResponse> statByDepartment(dal::Db& db) {
   }
   std::string sql = "SELECT SUM(n)";
   dal::Params ps;
-  for (const std::string& name : tops) {
-    sql += ", SUM(IF(department = ? OR department LIKE ? ESCAPE '\\\\', n, 0))";
+  std::vector<std::size_t> slashed;  // indexes into tops of names holding a "/"
+  for (std::size_t i = 0; i < tops.size(); ++i) {
+    const std::string& name = tops[i];
+    if (name.find('/') != std::string::npos) {
+      slashed.push_back(i);
+      sql += ", 0";
+      continue;
+    }
+    sql += ", SUM(IF(department_below = 0 AND department_head = RTRIM(?) OR "
+           "department_below = 1 AND department_head = ?, n, 0))";
     ps.push_back(name);
-    ps.push_back(dal::LikePrefix(name + "/"));
+    ps.push_back(name);
   }
   ps.push_back(dal::ToParam(false));
   auto f = Figures(db,
-                   sql + " FROM (SELECT department, COUNT(*) AS n FROM baseinfo WHERE sflz = ? "
-                         "GROUP BY department ORDER BY NULL) by_department",
-                   ps, tops.size() + 1);
+                   sql + " FROM (SELECT department_below, department_head, COUNT(*) AS n "
+                         "FROM baseinfo WHERE sflz = ? GROUP BY department_below, department_head) "
+                         "by_head",
+                   ps, tops.size() + 1, /*preparedAnew=*/true);
+  for (std::size_t i : slashed) {
+    const std::string& name = tops[i];
+    f[i + 1] = Figures(db,
+                       "SELECT COUNT(*) FROM baseinfo WHERE sflz = ? AND department_below = 1 AND "
+                       "department_head = ? AND (department = ? OR department LIKE ? ESCAPE '\\\\')",
+                       dal::Args(false, name.substr(0, name.find('/')), name,
+                                 dal::LikePrefix(name + "/")),
+                       1, /*preparedAnew=*/true)[0];
+  }
   Charts c{{}, f[0]};
   std::int64_t sum = 0;
   for (std::size_t i = 0; i < tops.size(); ++i) {

@@ -10,11 +10,6 @@ export function backupFilePath(name) {
   return BACKUP_FOLDER + name
 }
 
-// The system's base settings (`leftWidth`, ...); pages that only want a layout hint ask quietly.
-export function getBaseSet(config = {}) {
-  return request({ url: '/database/backup/getBaseSet', method: 'get', ...config })
-}
-
 export function getLastBackupDateTime() {
   return request({ url: '/database/backup/getLastBackupDateTime', method: 'get' })
 }

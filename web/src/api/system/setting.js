@@ -4,6 +4,12 @@ export function getSettingInfo(config = {}) {
   return request({ url: '/system/setting/info', method: 'get', ...config })
 }
 
+// The system's base settings (`leftWidth`, ...); pages that only want a layout hint
+// ask quietly. The server answers it under the backup routes, where it has always been.
+export function getBaseSet(config = {}) {
+  return request({ url: '/database/backup/getBaseSet', method: 'get', ...config })
+}
+
 export function saveSetting(data) {
   return request({ url: '/system/setting/save', method: 'post', data })
 }

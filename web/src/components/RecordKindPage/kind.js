@@ -59,7 +59,7 @@ export function filterKeys(f) {
 // The kind's filters as the descriptor of the shared search dialog (components/SearchDialog):
 // a range labelled by its field's column title, `seachModle` "1" substring, `exactMatch` ("0"
 // unless the kind names another) exact.
-export function searchSpec(kind) {
+export function searchDescriptor(kind) {
   return {
     title: kind.title + '查询',
     mode: { key: 'seachModle', fuzzy: '1', exact: kind.exactMatch || '0' },

@@ -11,38 +11,39 @@
 const keysOf = (f) => f.keys || [f.key]
 
 // Every query key the dialog owns, the mode's key included.
-export function searchKeys(spec) {
-  return [...spec.fields.flatMap(keysOf), spec.mode.key]
+export function searchKeys(descriptor) {
+  return [...descriptor.fields.flatMap(keysOf), descriptor.mode.key]
 }
 
 // The dialog's keys with their blank values (numbers null): what a reset of the list goes back
 // to; the request layer leaves blank keys out.
-export function blankSearch(spec) {
+export function blankSearch(descriptor) {
   const blank = {}
-  for (const f of spec.fields) for (const k of keysOf(f)) blank[k] = f.number ? null : ''
-  blank[spec.mode.key] = spec.mode.fuzzy
+  for (const f of descriptor.fields) for (const k of keysOf(f)) blank[k] = f.number ? null : ''
+  blank[descriptor.mode.key] = descriptor.mode.fuzzy
   return blank
 }
 
 // The dialog's form from the list's current query.
-export function searchForm(spec, query = {}) {
-  const form = blankSearch(spec)
-  for (const f of spec.fields) {
+export function searchForm(descriptor, query = {}) {
+  const form = blankSearch(descriptor)
+  for (const f of descriptor.fields) {
     for (const k of keysOf(f)) {
       const v = query[k]
       if (v === undefined || v === null || v === '') continue
       form[k] = f.number ? Number(v) : String(v)
     }
   }
-  if (query[spec.mode.key] === spec.mode.exact) form[spec.mode.key] = spec.mode.exact
+  const { mode } = descriptor
+  if (query[mode.key] === mode.exact) form[mode.key] = mode.exact
   return form
 }
 
 // The query values of a filled form: texts trimmed, a date range only with both ends, numbers
 // only where they read as numbers, the mode either fuzzy or exact.
-export function searchValues(spec, form) {
-  const out = blankSearch(spec)
-  for (const f of spec.fields) {
+export function searchValues(descriptor, form) {
+  const out = blankSearch(descriptor)
+  for (const f of descriptor.fields) {
     if (f.date) {
       const [b, e] = f.keys.map((k) => String(form[k] || '').trim())
       if (b && e) Object.assign(out, { [f.keys[0]]: b, [f.keys[1]]: e })
@@ -55,7 +56,8 @@ export function searchValues(spec, form) {
       out[f.key] = String(form[f.key] ?? '').trim()
     }
   }
-  out[spec.mode.key] = form[spec.mode.key] === spec.mode.exact ? spec.mode.exact : spec.mode.fuzzy
+  const { mode } = descriptor
+  out[mode.key] = form[mode.key] === mode.exact ? mode.exact : mode.fuzzy
   return out
 }
 
