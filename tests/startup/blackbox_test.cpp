@@ -514,9 +514,10 @@ kv::dal::ConnOptions RuntimeDb(const kv::config::Config& cfg) {
 // (SetUp); the configuration it wrote and the first administrator's password it drew.
 struct ScriptRuntime {
   explicit ScriptRuntime(const char* name)
-      : ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()}, rt(ports, name, false) {}
+      : ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()},
+        rt(ports, name, false),
+        d(rt.dir()) {}
   void SetUp() {
-    const std::string d = rt.dir();
     auto st = RunSetup(d, ports);
     ASSERT_TRUE(st.has_value() && ExitCode(*st) == 0) << ReadFile(d + "/setup.log");
     cfg = kv::config::Parse(ReadFile(d + "/application.yaml"));
@@ -525,6 +526,7 @@ struct ScriptRuntime {
   }
   Ports ports;
   Runtime rt;
+  std::string d;  // the runtime folder
   kv::config::Config cfg;
   std::string adminPw;
 };
@@ -618,8 +620,7 @@ TEST(Executable, MakeRunSetUpServesAndStops) {
   auto end = rt.Wait(10s);
   ASSERT_TRUE(end.has_value()) << rt.Log();
   EXPECT_EQ(ExitCode(*end), 0) << rt.Log();
-  EXPECT_TRUE(AllEndWithin(children, 2s))
-      << "children still running";
+  EXPECT_TRUE(AllEndWithin(children, 2s)) << "children still running";
 }
 
 // The runtime that `make run` sets up, stopped in each way the program can end and started
@@ -629,8 +630,7 @@ TEST(Executable, MakeRunSetUpServesAndStops) {
 TEST(Executable, EndedSessionsStayEndedAcrossRestarts) {
   ScriptRuntime runtime("kvrst");
   ASSERT_NO_FATAL_FAILURE(runtime.SetUp());
-  auto& [ports, rt, cfg, adminPw] = runtime;
-  const std::string d = rt.dir();
+  auto& [ports, rt, d, cfg, adminPw] = runtime;
   EXPECT_EQ(cfg.kvsoft.domain, "localhost:" + std::to_string(ports.http));
 
   // A second user, bob, straight into the database.
@@ -749,8 +749,7 @@ TEST(Executable, EndedSessionsStayEndedAcrossRestarts) {
     const std::size_t logBefore = ReadFile(d + "/MySql/mysqld.err").size();
     s.stop();
     ASSERT_TRUE(rt.Wait(40s).has_value()) << rt.Log();
-    EXPECT_TRUE(AllEndWithin(children, 5s))
-        << "children left";
+    EXPECT_TRUE(AllEndWithin(children, 5s)) << "children left";
     const std::string mysqlLog = ReadFile(d + "/MySql/mysqld.err").substr(logBefore);
     if (std::string(s.name).find("SIGTERM") != std::string::npos) {
       EXPECT_NE(mysqlLog.find("Shutdown complete"), std::string::npos) << mysqlLog;
@@ -778,8 +777,7 @@ TEST(Executable, EndedSessionsStayEndedAcrossRestarts) {
 TEST(Executable, KilledPrivateServersAreStartedAgain) {
   ScriptRuntime runtime("kvkeep");
   ASSERT_NO_FATAL_FAILURE(runtime.SetUp());
-  auto& [ports, rt, cfg, adminPw] = runtime;
-  const std::string d = rt.dir();
+  auto& [ports, rt, d, cfg, adminPw] = runtime;
   rt.Start(true, "8000");
   ASSERT_TRUE(rt.WaitForLine("服务启动成功，正在监听 :" + std::to_string(ports.http), 60s))
       << rt.Log();
@@ -857,8 +855,7 @@ TEST(Executable, KilledPrivateServersAreStartedAgain) {
   auto end = rt.Wait(40s);
   ASSERT_TRUE(end.has_value()) << rt.Log();
   EXPECT_EQ(ExitCode(*end), 0);
-  EXPECT_TRUE(AllEndWithin(children, 5s))
-      << "children left";
+  EXPECT_TRUE(AllEndWithin(children, 5s)) << "children left";
 }
 
 // A restore killed (kill -9 of the server, which takes its private MariaDB along) before it
@@ -867,8 +864,7 @@ TEST(Executable, KilledPrivateServersAreStartedAgain) {
 TEST(Executable, ARestoreKilledAnywhereLeavesTheTablesWhollyOldOrWhollyNew) {
   ScriptRuntime runtime("kvrsk");
   ASSERT_NO_FATAL_FAILURE(runtime.SetUp());
-  auto& [ports, rt, cfg, adminPw] = runtime;
-  const std::string d = rt.dir();
+  auto& [ports, rt, d, cfg, adminPw] = runtime;
   const std::string staging = cfg.mysql.database + "_restore";
   rt.extraEnv = {"KVRSDA_RESTORE_SWAP_PAUSE_MS=4000"};
   auto ready = [&] {
