@@ -57,7 +57,7 @@ void Seed(const std::string& db) {
 
 dto::rsda::BaseInfoListRequest BenchQuery() {
   dto::rsda::BaseInfoListRequest req;
-  req.SeachModle = "1";
+  req.SearchMode = "1";
   req.Department = "技术";
   req.Sex = "男";
   req.PageNum = 10;
@@ -136,7 +136,7 @@ void Print(const char* name, const SheetResult& r) {
 std::vector<model::rsda::BaseInfo> AllRecords() {
   dto::rsda::BaseInfoListRequest req;
   req.Selections = "all";
-  return service::rsda::NewBaseInfoService().GetBaeInfoList(req, false).rows;
+  return service::rsda::NewBaseInfoService().GetBaseInfoList(req, false).rows;
 }
 
 int Sheets() {

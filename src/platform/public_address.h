@@ -12,7 +12,8 @@
 
 namespace kv::platform {
 
-// A queue with room for one text, between the public-address task and the start-up task.
+// Hands the address from its task to the start-up thread. One text is enough (the task puts
+// once), and the start-up waits for it only a short while, so a slow service cannot hold it up.
 class TextSlot {
  public:
   void Put(std::string text);

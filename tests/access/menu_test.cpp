@@ -308,8 +308,8 @@ TEST(RouteTree, RecordsOfEachKindOfEntry) {
 }
 
 TEST(RouteTree, InnerLinkRewrite) {
-  EXPECT_EQ(MenuService::InnerLinkReplacePach("https://a.b:8080/c.html"), "a/b/8080/c/html");
-  EXPECT_EQ(MenuService::InnerLinkReplacePach("http://www.example.com"), "example/com");
+  EXPECT_EQ(MenuService::InnerLinkReplacePath("https://a.b:8080/c.html"), "a/b/8080/c/html");
+  EXPECT_EQ(MenuService::InnerLinkReplacePath("http://www.example.com"), "example/com");
 }
 
 }  // namespace

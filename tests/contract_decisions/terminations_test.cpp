@@ -15,9 +15,7 @@ class TerminationsTest : public DecisionsTest {
     return admin.Get("/api/rsda/labor/listLaborsTermination?" + query);
   }
   json Import(const json& rows) {
-    return admin.Upload("/api/rsda/labor/importDataTerminations", "t.xlsx",
-                        "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-                        kvtest::OpenpyxlWorkbook(rows));
+    return admin.ImportRows("/api/rsda/labor/importDataTerminations", rows);
   }
   static json Header() {
     return json::array({"编号", "姓名", "合同编号", "终止类型", "终止原因", "申请日期",

@@ -36,9 +36,7 @@ class ContractSpreadsheetTest : public ContractsTest {
     return out;
   }
   json Import(const json& rows) {
-    return admin.Upload("/api/rsda/labor/importData", "c.xlsx",
-                        "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-                        kvtest::OpenpyxlWorkbook(rows));
+    return admin.ImportRows("/api/rsda/labor/importData", rows);
   }
   static json Header() {
     return json::array({"编号", "合同编号", "合同类型", "签订日期", "生效日期", "到期日期",

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the dictionary tests: the server with the whole /api table, two sessions
+// What the dictionary tests share: the server with the whole /api table, two sessions
 // (the super administrator and a clerk without any permission), requests with a token, a
 // fresh set of dictionary and personnel tables per test, and workbooks from openpyxl.
 

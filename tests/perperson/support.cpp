@@ -89,20 +89,11 @@ std::vector<Strings> PerPersonTest::Export(const std::string& kind, const httpli
     return out;
   }
   if (bytes) *bytes = res->body;
-  kv::excel::Sheet sheet = kvtest::ReadSheet(res->body);
-  std::size_t width = sheet.rows.empty() ? 0 : sheet.rows.front().cells.size();
-  for (const auto& r : sheet.rows) {
-    Strings cells;
-    for (std::size_t c = 0; c < width; ++c) cells.push_back(r.Cell(c));
-    out.push_back(std::move(cells));
-  }
-  return out;
+  return kvtest::SheetTexts(res->body);
 }
 
 json PerPersonTest::Import(const std::string& kind, const json& rows) {
-  return Admin().Upload("/api/rsda/" + kind + "/importData", "import.xlsx",
-                        "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-                        kvtest::OpenpyxlWorkbook(rows));
+  return Admin().ImportRows("/api/rsda/" + kind + "/importData", rows);
 }
 
 }  // namespace ppt

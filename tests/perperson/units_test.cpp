@@ -1,4 +1,4 @@
-// The pieces below the routes: exact decimals, optional range bounds, the picture-name check and
+// The helpers below the routes: exact decimals, optional range bounds, the picture-name check and
 // the leave day count across a daylight-saving change.
 
 #include <gtest/gtest.h>

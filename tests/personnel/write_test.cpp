@@ -173,7 +173,7 @@ TEST_F(PersonnelWrite, BatchCreateStoresAllOrNothing) {
   kvtest::Env::Get().Sql("DROP TRIGGER fail_second;");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM baseinfo"), 0);
   rows[1].UpdateBy = "ignored";
-  rows[1].Sflz = true;
+  rows[1].Resigned = true;
   EXPECT_EQ(svc.BatchCreateBaseInfo(rows), 3);
   EXPECT_EQ(Text("SELECT CONCAT(sflz, '[', update_by, ']') FROM baseinfo WHERE bid = 'F2'"), "0[]");
 }

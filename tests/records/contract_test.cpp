@@ -52,7 +52,7 @@ class RecordKindContract : public RecordsTest {
   }
 };
 
-using Kinds = ::testing::Types<TrainingKind, PositionKind>;
+using Kinds = ::testing::Types<TrainingKind, PositionKind, LeaveKind, InjuryKind, PartyFeeKind>;
 TYPED_TEST_SUITE(RecordKindContract, Kinds);
 
 TYPED_TEST(RecordKindContract, TextFiltersMatchExactlyUnlessSearchModeIsOne) {
@@ -198,14 +198,19 @@ TYPED_TEST(RecordKindContract, TemplateAndDataExports) {
   auto tplRows = RecordsTest::Rows(tpl);
   ASSERT_EQ(tplRows.size(), 3u) << "header and two sample rows";
   auto tplTitles = tplRows.front();
-  EXPECT_GT(tplTitles.size(), dataTitles.size());
-  // The hidden columns are the template's extra ones.
+  if (K::TemplateExcluded().empty()) EXPECT_GT(tplTitles.size(), dataTitles.size());
+  // The hidden columns are the template's extra ones; the shown columns the template leaves
+  // out are the data export's.
   auto settings = kvtest::Texts(std::string("SELECT f_name FROM fieldshow WHERE t_name = '") +
                                 K::kKey + "' AND is_show = 0 ORDER BY index_id");
-  EXPECT_EQ(tplTitles.size() - dataTitles.size(), settings.size());
+  EXPECT_EQ(tplTitles.size() + K::TemplateExcluded().size() - dataTitles.size(), settings.size());
   for (const auto& hidden : settings) {
     EXPECT_EQ(std::count(dataTitles.begin(), dataTitles.end(), hidden), 0) << hidden;
     EXPECT_EQ(std::count(tplTitles.begin(), tplTitles.end(), hidden), 1) << hidden;
+  }
+  for (const auto& left : K::TemplateExcluded()) {
+    EXPECT_EQ(std::count(dataTitles.begin(), dataTitles.end(), left), 1) << left;
+    EXPECT_EQ(std::count(tplTitles.begin(), tplTitles.end(), left), 0) << left;
   }
   EXPECT_EQ(kvtest::OpenpyxlRedTitles(tpl), json(K::RedTitles()));
   EXPECT_EQ(kvtest::OpenpyxlRedTitles(data), json::array());

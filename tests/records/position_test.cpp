@@ -137,7 +137,7 @@ TEST_F(PositionTest, ImportWritesTheLastCurrentRowsPostAllOrNothing) {
   std::int64_t p2 = AddPerson("p2", "李四", false, "", "李职");
   AddPerson("gone", "王五", true);
 
-  // A resigned person's number is refused.
+  // Only active records count as a person here: a resigned one's number must not take new posts.
   auto reply = Import("positionDetails",
                       json::array({Header(), {"gone", "甲", "2024-01-01", "是"}}));
   EXPECT_EQ(reply["msg"],

@@ -6,7 +6,9 @@ namespace rkt {
 
 namespace {
 
-const char* const kTables[] = {"training", "position_details", "baseinfo", "sys_oper_log"};
+const char* const kTables[] = {"training",          "position_details", "leave_manage",
+                               "leave_picture",     "occupation_injury", "injury_picture",
+                               "party_fee_records", "baseinfo",          "sys_oper_log"};
 
 }  // namespace
 
@@ -50,21 +52,11 @@ std::string RecordsTest::Export(const kvtest::Api& api, const std::string& kind,
 }
 
 std::vector<Strings> RecordsTest::Rows(const std::string& bytes) {
-  kv::excel::Sheet sheet = kvtest::ReadSheet(bytes);
-  std::vector<Strings> out;
-  std::size_t width = sheet.rows.empty() ? 0 : sheet.rows.front().cells.size();
-  for (const auto& r : sheet.rows) {
-    Strings cells;
-    for (std::size_t c = 0; c < width; ++c) cells.push_back(r.Cell(c));
-    out.push_back(std::move(cells));
-  }
-  return out;
+  return kvtest::SheetTexts(bytes);
 }
 
 json RecordsTest::Import(const std::string& kind, const json& rows) {
-  return Admin().Upload("/api/rsda/" + kind + "/importData", "import.xlsx",
-                        "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
-                        kvtest::OpenpyxlWorkbook(rows));
+  return Admin().ImportRows("/api/rsda/" + kind + "/importData", rows);
 }
 
 void RecordsTest::Setting(const std::string& table, const std::string& field, bool shown,

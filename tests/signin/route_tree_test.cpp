@@ -108,8 +108,8 @@ TEST(RouteTree, UnreachableEntriesVanish) {
 }
 
 TEST(RouteTree, InnerLinkRewrite) {
-  EXPECT_EQ(MenuService::InnerLinkReplacePach("https://a.b:8080/c.html"), "a/b/8080/c/html");
-  EXPECT_EQ(MenuService::InnerLinkReplacePach("http://www.x.org"), "x/org");
+  EXPECT_EQ(MenuService::InnerLinkReplacePath("https://a.b:8080/c.html"), "a/b/8080/c/html");
+  EXPECT_EQ(MenuService::InnerLinkReplacePath("http://www.x.org"), "x/org");
 }
 
 TEST(LoginLog, ColumnsAreFittedNotRefused) {

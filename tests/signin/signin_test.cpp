@@ -526,7 +526,7 @@ TEST_F(SignIn, RenewalNeverRevivesAnEndedSession) {
   req.headers.emplace("Authorization", "Bearer " + tok);
   httplib::Response res;
   kv::web::Context c(req, res);
-  auto session = kv::token::GetAuhtUser(c);
+  auto session = kv::token::GetAuthUser(c);
   ASSERT_TRUE(session);
   kv::dal::Redis().Del({key});
   kv::token::RefreshToken(c, *session.value);

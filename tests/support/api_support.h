@@ -16,6 +16,7 @@
 #include "app/token/token.h"
 #include "framework/dal/db.h"
 #include "support/harness.h"
+#include "support/workbook.h"
 
 namespace kvtest {
 
@@ -79,6 +80,13 @@ class Api {
                         const std::string& type, const std::string& content) const {
     httplib::MultipartFormDataItems items = {{"file", content, fileName, type}};
     return Json(Client().Post(path, Headers(), items));
+  }
+  // An import: a workbook written by openpyxl from those rows (row 1 the header, see
+  // OpenpyxlWorkbook) uploaded as the form's "file".
+  nlohmann::json ImportRows(const std::string& path, const nlohmann::json& rows) const {
+    return Upload(path, "import.xlsx",
+                  "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet",
+                  OpenpyxlWorkbook(rows));
   }
   // A request with url-encoded form fields (or none).
   httplib::Result Form(const std::string& method, const std::string& path,

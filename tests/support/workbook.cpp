@@ -21,11 +21,11 @@ std::string Tool(const std::vector<std::string>& args) {
 
 }  // namespace
 
-std::string OpenpyxlWorkbook(const nlohmann::json& spec) {
-  std::string specPath = ScratchFile("spec.json");
+std::string OpenpyxlWorkbook(const nlohmann::json& cells) {
+  std::string cellsPath = ScratchFile("cells.json");
   std::string book = ScratchFile("book.xlsx");
-  WriteFile(specPath, spec.dump());
-  Tool({"write", specPath, book});
+  WriteFile(cellsPath, cells.dump());
+  Tool({"write", cellsPath, book});
   return ReadFile(book);
 }
 
@@ -62,6 +62,18 @@ kv::excel::Sheet ReadSheet(const std::string& bytes) {
   std::string err = kv::excel::ReadFirstSheet(kv::excel::XlsxSource::Memory(bytes), sheet);
   if (!err.empty()) throw std::runtime_error(err);
   return sheet;
+}
+
+std::vector<std::vector<std::string>> SheetTexts(const std::string& bytes) {
+  kv::excel::Sheet sheet = ReadSheet(bytes);
+  std::vector<std::vector<std::string>> out;
+  std::size_t width = sheet.rows.empty() ? 0 : sheet.rows.front().cells.size();
+  for (const auto& r : sheet.rows) {
+    std::vector<std::string> cells;
+    for (std::size_t c = 0; c < width; ++c) cells.push_back(r.Cell(c));
+    out.push_back(std::move(cells));
+  }
+  return out;
 }
 
 }  // namespace kvtest

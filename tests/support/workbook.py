@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Workbooks for the import tests, and a look into exported ones, through openpyxl.
 
-  workbook.py write SPEC.json OUT.xlsx   SPEC: cells by reference, {"A1": "民族类型", "A2": "汉族"},
+  workbook.py write CELLS.json OUT.xlsx  CELLS: by reference, {"A1": "民族类型", "A2": "汉族"},
                                          or rows from row 1, [["用户账号", "用户昵称"], ["a", "b"]]
                                          (null leaves a cell of a row out)
   workbook.py widths IN.xlsx             prints {"A": 20.0, ...} of the first sheet
@@ -19,14 +19,14 @@ import openpyxl
 
 if sys.argv[1] == "write":
     with open(sys.argv[2], encoding="utf-8") as f:
-        spec = json.load(f)
+        cells = json.load(f)
     wb = openpyxl.Workbook()
     ws = wb.active
-    if isinstance(spec, dict):
-        for ref, value in spec.items():
+    if isinstance(cells, dict):
+        for ref, value in cells.items():
             ws[ref] = value
     else:
-        for r, row in enumerate(spec, start=1):
+        for r, row in enumerate(cells, start=1):
             for c, value in enumerate(row, start=1):
                 if value is not None:
                     ws.cell(row=r, column=c, value=value)

@@ -146,9 +146,9 @@ std::vector<std::string> UsersTest::OperLog() {
 }
 
 std::string UsersTest::Workbook(const std::vector<std::vector<json>>& rows) {
-  json spec = json::array();
-  for (const auto& r : rows) spec.push_back(json(r));
-  return kvtest::OpenpyxlWorkbook(spec);
+  json cells = json::array();
+  for (const auto& r : rows) cells.push_back(json(r));
+  return kvtest::OpenpyxlWorkbook(cells);
 }
 
 bool UsersTest::Exists(const std::string& path) { return fs::exists(path); }

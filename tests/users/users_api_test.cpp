@@ -130,7 +130,7 @@ TEST_F(UsersTest, UpdateWritesOnlyGivenFieldsAndRolesWhenListed) {
                  {sid}),
             "王五|new@x.cn|keep|admin");
   EXPECT_EQ(Count("SELECT COUNT(*) FROM sys_user_role WHERE user_id = ?", {sid}), 1);
-  // An empty list removes every role.
+  // An empty list is not "no change": it unlinks every role.
   Send("PUT", "/system/user", {{"userId", id}, {"userName", "wang"}, {"roleIds", json::array()}});
   EXPECT_EQ(Count("SELECT COUNT(*) FROM sys_user_role WHERE user_id = ?", {sid}), 0);
   // Another user's name is refused; the user's own name needs no check.
@@ -174,7 +174,7 @@ TEST_F(UsersTest, ListFiltersPagesAndSelections) {
   for (const auto& row : women["rows"]) names.push_back(row["userName"]);
   EXPECT_EQ(names, (std::vector<std::string>{"u11", "u13"}));
 
-  // Chosen ids: exactly those, unpaged, total 0; unreadable pieces are skipped.
+  // Chosen ids: exactly those, unpaged, total 0; unreadable items are skipped.
   std::int64_t first = std::stoll(Text("SELECT MIN(user_id) FROM sys_user WHERE user_name = 'u3'"));
   json chosen = Get("/system/user/list?pageNum=3&pageSize=1&selections=" + std::to_string(first) +
                     ",x," + std::to_string(first + 2));

@@ -81,8 +81,8 @@ struct EmployeeRow : Person {
   std::string Bid;
   std::string CName;
   std::string OldDepartment;
-  bool Hksfgk = false;
-  double Gl = 0;
+  bool HukouAttached = false;
+  double ServiceYears = 0;
   Decimal Salary;
   std::optional<std::int64_t> CodeId;
   std::vector<std::string> Tags;
@@ -93,8 +93,8 @@ struct EmployeeRow : Person {
                       dal::Field{&EmployeeRow::Bid, "bid", "bid"},
                       dal::Field{&EmployeeRow::CName, "c_name", "cName"},
                       dal::Field{&EmployeeRow::OldDepartment, "old_department", "oldDepartment"},
-                      dal::Field{&EmployeeRow::Hksfgk, "hksfgk", "hksfgk"},
-                      dal::Field{&EmployeeRow::Gl, "gl", "gl"},
+                      dal::Field{&EmployeeRow::HukouAttached, "hksfgk", "hksfgk"},
+                      dal::Field{&EmployeeRow::ServiceYears, "gl", "gl"},
                       dal::Field{&EmployeeRow::Salary, "salary", "salary"},
                       dal::Field{&EmployeeRow::CodeId, "code_id", "codeId"},
                       dal::Field{&EmployeeRow::Tags, "", "tags"},
@@ -109,7 +109,7 @@ TEST(FindFieldValue, ByNameItsCamelCaseAndEmbeddedFields) {
   r.Bid = "0007";
   r.CName = "c";
   r.OldDepartment = "总部/财务部";
-  r.Hksfgk = true;
+  r.HukouAttached = true;
   r.Salary = *Decimal::Parse("8000.50");
   r.CodeId = 12;
   r.Tags = {"a"};

@@ -14,7 +14,7 @@ TEST(StringToIntSlice, ReadsListsAndNamesTheFirstBadPiece) {
     std::string text, sep;
     bool ok;
     std::vector<std::int64_t> ids;
-    std::string errorStart;  // the error begins with the failing piece and the fixed text
+    std::string errorStart;  // the error begins with the failing item and the fixed text
   };
   const Case cases[] = {
       {"1,2,3", ",", true, {1, 2, 3}, ""},

@@ -60,7 +60,7 @@ void AuthController::Logout(web::Context& c) {
 }
 
 void AuthController::GetInfo(web::Context& c) {
-  auto session = token::GetAuhtUser(c);
+  auto session = token::GetAuthUser(c);
   std::int64_t userId = session ? session.value->UserId : 0;
   auto& db = dal::DB();
   dto::system::UserDetailResponse user = UserService(db).GetUserByUserId(userId);
@@ -75,7 +75,7 @@ void AuthController::GetInfo(web::Context& c) {
 }
 
 void AuthController::GetRouters(web::Context& c) {
-  auto session = token::GetAuhtUser(c);
+  auto session = token::GetAuthUser(c);
   std::int64_t userId = session ? session.value->UserId : 0;
   MenuService menus(dal::DB());
   auto tree = MenuService::MenusToTree(menus.GetMenuMCListByUserId(userId), 0);

@@ -1,5 +1,5 @@
 #pragma once
-// Small pieces every controller's handlers share.
+// Helpers every controller's handlers share, so that binding and answering read alike.
 
 #include <charconv>
 #include <cstdint>
@@ -17,7 +17,8 @@
 
 namespace kv::controller {
 
-// A path id that is not a number counts as 0.
+// A path id that does not read as a number becomes 0 rather than a refusal: no row has id 0,
+// so the handler answers as it does for an id that names nothing.
 inline std::int64_t PathId(const web::Context& c, const char* name) {
   std::string text = c.Param(name);
   std::int64_t v = 0;
@@ -87,21 +88,34 @@ bool ReadUploadedSheet(web::Context& c, excel::Sheet& sheet, Refusal&& refusal) 
   return true;
 }
 
-// Reads the workbook of an import: a file that is no workbook answers the reader's text, a
-// sheet that cannot be read "读取Excel行数据失败: " and the text, an empty sheet "Excel文件为空！"
-// and a sheet of the header alone "Excel文件只有表头，没有数据！"; each returns false.
-inline bool ReadImportSheet(web::Context& c, excel::Sheet& sheet) {
-  if (!ReadUploadedSheet(c, sheet, [](const std::string& e, const excel::ReadProgress& progress) {
-        return progress.opened ? "读取Excel行数据失败: " + e : e;
+// How an import answers a workbook it cannot take. A file that is no workbook is answered with
+// the reader's text; a sheet whose read fails with `readHeader` (before its first row was read)
+// or `readRows` and the text; an empty sheet with `empty`, one of the header alone with
+// `headerOnly` (nullptr: the import checks that itself). The code dictionaries word the first
+// two their own way and check the header's cell themselves.
+struct ImportSheetTexts {
+  const char* readHeader = "读取Excel行数据失败: ";
+  const char* readRows = "读取Excel行数据失败: ";
+  const char* empty = "Excel文件为空！";
+  const char* headerOnly = "Excel文件只有表头，没有数据！";
+};
+
+// Reads the workbook of an import, answering what it cannot take as `texts` say; false then.
+// Every import reads its sheet through this, then hands it to its service.
+inline bool ReadImportSheet(web::Context& c, excel::Sheet& sheet,
+                            const ImportSheetTexts& texts = {}) {
+  if (!ReadUploadedSheet(c, sheet, [&](const std::string& e, const excel::ReadProgress& progress) {
+        if (!progress.opened) return e;
+        return (progress.rows == 0 ? texts.readHeader : texts.readRows) + e;
       })) {
     return false;
   }
-  if (sheet.LastRowNumber() == 0) {
-    Fail(c, "Excel文件为空！");
+  if (texts.empty && sheet.LastRowNumber() == 0) {
+    Fail(c, texts.empty);
     return false;
   }
-  if (sheet.LastRowNumber() == 1) {
-    Fail(c, "Excel文件只有表头，没有数据！");
+  if (texts.headerOnly && sheet.LastRowNumber() == 1) {
+    Fail(c, texts.headerOnly);
     return false;
   }
   return true;

@@ -28,8 +28,8 @@ struct Selection {
   std::vector<std::int64_t> ids;  // for Ids; never empty
 };
 
-// Reads `selections`: pieces separated by "," are trimmed and read as decimal ids; unreadable
-// pieces are skipped.
+// Reads `selections`: the items between "," are trimmed and read as decimal ids; an unreadable
+// item is skipped rather than failing the whole list.
 Selection ParseSelections(const std::string& selections);
 
 // LIMIT and OFFSET of a page, safe against hostile values: no rows when the size is not

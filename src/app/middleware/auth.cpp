@@ -45,7 +45,7 @@ web::Handler PermissionCheck(std::vector<std::string> perms) {
 }  // namespace
 
 void AuthMiddleware(web::Context& c) {
-  auto session = token::GetAuhtUser(c);
+  auto session = token::GetAuthUser(c);
   if (!session) return Refuse(c, response::CodeUnauthorized, "未登录");
   token::UserTokenResponse& record = *session.value;
   const bool enabled = record.Status == model::system::kStatusEnabled;

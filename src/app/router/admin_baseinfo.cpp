@@ -11,14 +11,15 @@ void RegisterBaseInfoRoutes(web::Group& api) {
   api.GET("/rsda/baseinfo/deptTree", {&BaseInfoController::DeptTree});
   api.GET("/rsda/baseinfo/getTree", {&BaseInfoController::GetTree});
   api.GET("/rsda/baseinfo/getBidAutoSet", {&BaseInfoController::GetBidAutoSet});
-  api.GET("/rsda/baseinfo/getPeapleByBid", {&BaseInfoController::GetPeapleByBid});
+  api.GET("/rsda/baseinfo/getPeapleByBid", {&BaseInfoController::GetPeopleByBid});
   Guarded(api, "POST", "/rsda/baseinfo/addBaseInfo", &BaseInfoController::Create);
   Guarded(api, "POST", "/rsda/baseinfo/infoAvatar", &BaseInfoController::InfoAvatar);
   api.GET("/rsda/baseinfo/:infoId", {&BaseInfoController::Detail});
   Guarded(api, "PUT", "/rsda/baseinfo/emptyAvatar", &BaseInfoController::EmptyAvatar);
   Guarded(api, "PUT", "/rsda/baseinfo/updateBaseInfo", &BaseInfoController::Update);
   Guarded(api, "DELETE", "/rsda/baseinfo/:infoIds", &BaseInfoController::Remove);
-  Guarded(api, "PUT", "/rsda/baseinfo/batchUpdateGongling", &BaseInfoController::BatchUpdateGongling);
+  Guarded(api, "PUT", "/rsda/baseinfo/batchUpdateGongling",
+          &BaseInfoController::BatchUpdateServiceYears);
   Guarded(api, "PUT", "/rsda/baseinfo/batchUpdateBaseInfo", &BaseInfoController::BatchUpdateBaseInfo);
   Guarded(api, "POST", "/rsda/baseinfo/export", &BaseInfoController::Export);
   Guarded(api, "POST", "/rsda/baseinfo/importData", &BaseInfoController::ImportData);

@@ -10,7 +10,7 @@ void RegisterFieldShowRoutes(web::Group& api) {
   api.GET("/system/custom/listCustomNoPermission", {&FieldShowController::List});
   api.GET("/system/custom/:customId", {&FieldShowController::Detail});
   api.PUT("/system/custom", {&FieldShowController::Update});
-  api.PUT("/system/custom/resotreCustomField", {&FieldShowController::ResotreCustomField});
+  api.PUT("/system/custom/resotreCustomField", {&FieldShowController::RestoreCustomField});
   api.PUT("/system/custom/updateFieldIndex", {&FieldShowController::UpdateFieldIndex});
 }
 

@@ -6,25 +6,27 @@
 namespace kv::router {
 
 void RegisterNoticeRoutes(web::Group& api) {
-  using controller::system::AnnountcementController;
-  using controller::system::AnnountSendController;
-  Guarded(api, "GET", "/system/annountcement/list", &AnnountcementController::List);
-  api.GET("/system/annountcement/:anntId", {&AnnountcementController::Detail});
-  Guarded(api, "POST", "/system/annountcement/addAnnountCement", &AnnountcementController::Create);
-  Guarded(api, "PUT", "/system/annountcement/updateAnnountCement", &AnnountcementController::Update);
-  Guarded(api, "DELETE", "/system/annountcement/:anntIds", &AnnountcementController::Remove);
-  Guarded(api, "POST", "/system/annountcement/export", &AnnountcementController::Export);
-  Guarded(api, "PUT", "/system/annountcement/doReleaseData", &AnnountcementController::DoReleaseData);
+  using controller::system::AnnouncementController;
+  using controller::system::AnnouncementSendController;
+  Guarded(api, "GET", "/system/annountcement/list", &AnnouncementController::List);
+  api.GET("/system/annountcement/:anntId", {&AnnouncementController::Detail});
+  Guarded(api, "POST", "/system/annountcement/addAnnountCement", &AnnouncementController::Create);
+  Guarded(api, "PUT", "/system/annountcement/updateAnnountCement", &AnnouncementController::Update);
+  Guarded(api, "DELETE", "/system/annountcement/:anntIds", &AnnouncementController::Remove);
+  Guarded(api, "POST", "/system/annountcement/export", &AnnouncementController::Export);
+  Guarded(api, "PUT", "/system/annountcement/doReleaseData",
+          &AnnouncementController::DoReleaseData);
   Guarded(api, "PUT", "/system/annountcement/doReovkeAnnountCement",
-          &AnnountcementController::DoReovkeAnnountCement);
+          &AnnouncementController::DoRevokeAnnouncement);
 
   // The inbox is the user's own: sign-in alone.
-  api.GET("/system/annountcementSend/list", {&AnnountSendController::List});
+  api.GET("/system/annountcementSend/list", {&AnnouncementSendController::List});
   api.PUT("/system/annountcementSend/editAnnountCementSendById",
-          {&AnnountSendController::UpdateAnnountCementSendReadStatus});
+          {&AnnouncementSendController::UpdateAnnouncementSendReadStatus});
   api.PUT("/system/annountcementSend/delCementSendById",
-          {&AnnountSendController::DeleteAnnountCementSend});
-  api.GET("/system/annountcementSend/getUnreadCount", {&AnnountSendController::GetUnreadCount});
+          {&AnnouncementSendController::DeleteAnnouncementSend});
+  api.GET("/system/annountcementSend/getUnreadCount",
+          {&AnnouncementSendController::GetUnreadCount});
 }
 
 }  // namespace kv::router

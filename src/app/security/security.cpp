@@ -6,17 +6,17 @@
 namespace kv::security {
 
 std::int64_t GetAuthUserId(const web::Context& c) {
-  auto r = token::GetAuhtUser(c);
+  auto r = token::GetAuthUser(c);
   return r ? r.value->UserId : 0;
 }
 
 std::string GetAuthUserName(const web::Context& c) {
-  auto r = token::GetAuhtUser(c);
+  auto r = token::GetAuthUser(c);
   return r ? r.value->UserName : std::string();
 }
 
 std::optional<token::UserTokenResponse> GetAuthUser(const web::Context& c) {
-  auto r = token::GetAuhtUser(c);
+  auto r = token::GetAuthUser(c);
   return r ? r.value : std::nullopt;
 }
 

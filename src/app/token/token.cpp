@@ -158,7 +158,7 @@ Result<std::string> getUserTokenKey(const web::Context& c) {
   return {rediskey::UserTokenKey + parsed.claims.Uuid, ""};
 }
 
-Result<UserTokenResponse> GetAuhtUser(const web::Context& c) {
+Result<UserTokenResponse> GetAuthUser(const web::Context& c) {
   if (const auto* cached = c.Get<CachedSession>(kSessionSlot)) {
     if (cached->record) return {*cached->record, ""};
     return Fail<UserTokenResponse>("redis: nil");

@@ -70,7 +70,7 @@ Result<std::string> getUserTokenKey(const web::Context& c);
 // authentication middleware is reused, so the session costs at most one Redis read per request;
 // the read goes through the client's tracked cache (dal::RedisClient::GetCached), so a session
 // Redis has not reported changed is answered from memory.
-Result<UserTokenResponse> GetAuhtUser(const web::Context& c);
+Result<UserTokenResponse> GetAuthUser(const web::Context& c);
 
 // Writes the record again with a fresh expiry, only while the session still exists, so a
 // renewal never brings back a session that was just ended. Errors are swallowed.

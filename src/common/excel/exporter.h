@@ -288,7 +288,9 @@ class ExcelExporter {
   std::string FileName;   // download name without ".xlsx"
   std::vector<std::string> Headers;
   std::vector<std::string> FieldNames;
-  std::vector<double> ColumnWidths;  // when empty, the options' widths apply
+  // Empty: the options' widths apply. SetAutoHeadersFromStruct fills it from the declared
+  // widths, and the column display exports from their settings, so few callers set it by hand.
+  std::vector<double> ColumnWidths;
   ExportOptions Options;
 
   ExcelExporter& SetFileName(std::string name) {

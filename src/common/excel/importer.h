@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -126,6 +127,27 @@ class ImportErrors {
   std::size_t total_ = 0;
 };
 
+// The standard refusals of an import's rows: their messages (ImportErrors::Text) and no row to
+// store.
+inline constexpr const char* kErrImportRows = "导入失败，共 %d 条数据错误：<br/>%s";
+inline constexpr const char* kErrNoValidRows = "没有有效数据需要导入！";
+
+// The end of an import whose rows were all checked: the rows' messages, else no row to store,
+// else store() (returning the number stored into *stored) and the failure it throws as
+// "导入失败：" and its text; "" once stored.
+template <typename Error, typename Rows, typename Store>
+std::string StoreCheckedRows(const ImportErrors& errors, const Rows& rows, std::int64_t* stored,
+                             Store&& store) {
+  if (!errors.Empty()) return errors.Text(kErrImportRows);
+  if (rows.empty()) return kErrNoValidRows;
+  try {
+    *stored = store();
+  } catch (const Error& e) {
+    return std::string("导入失败：") + e.what();
+  }
+  return "";
+}
+
 // How header cells are matched with the declared titles.
 struct HeaderMatch {
   bool trim = true;      // compare the cell trimmed of white space (else exactly)
@@ -169,9 +191,54 @@ class ImportColumns {
   std::array<int, dal::Meta<T>::N> cols_;
 };
 
+// The record with each of its text members trimmed of white space.
+template <dal::Record T>
+T TrimmedTexts(T record) {
+  dal::ForEachField<T>([&](const auto& f) {
+    using M = typename std::remove_cvref_t<decltype(f)>::Member;
+    if constexpr (std::is_same_v<M, std::string>) {
+      std::string& v = record.*(f.member);
+      v = std::string(TrimSpace(v));
+    }
+  });
+  return record;
+}
+
+// The text member of the record whose JSON key is `key`; nullopt when it has none. The cell
+// lookup the row rules take, over an import-row record.
+template <dal::Record T>
+std::optional<std::string> TextByKey(const T& record, std::string_view key) {
+  std::optional<std::string> out;
+  dal::ForEachField<T>([&](const auto& f) {
+    using M = typename std::remove_cvref_t<decltype(f)>::Member;
+    if constexpr (std::is_same_v<M, std::string>) {
+      if (!out && f.json == key) out = record.*(f.member);
+    }
+  });
+  return out;
+}
+
+// True when every cell of the row is empty or white space.
+inline bool IsBlankRow(const SheetRow& row) {
+  for (const auto& cell : row.cells) {
+    if (!IsBlank(cell)) return false;
+  }
+  return true;
+}
+
+// The column (0 for A) of the header cell whose trimmed text is `title`, the last one when
+// several are; -1 when none is. For imports whose fixed titles are no declared record's.
+inline int ColumnTitled(const SheetRow& header, std::string_view title) {
+  int found = -1;
+  for (std::size_t c = 0; c < header.cells.size(); ++c) {
+    if (TrimSpace(header.cells[c]) == title) found = static_cast<int>(c);
+  }
+  return found;
+}
+
 template <dal::Record T>
 struct ImportRow {
-  int number = 0;     // as in the sheet: the header is row 1
+  int number = 0;     // the sheet's own row number (header = 1), the one messages show the user
   bool blank = true;  // every cell of the sheet row is empty or white space
   T record{};         // the text fields whose titles the header holds, as the cells hold them
 };

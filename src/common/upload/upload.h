@@ -18,7 +18,7 @@ namespace kv::upload {
 
 struct Config {
   std::string SavePath;                // folder on disk: upFilesPath + subfolder + "/"
-  std::string UrlPath;                 // the same text, the path part of the stored file's address
+  std::string UrlPath;                 // SavePath again; kept apart as the reply's urlPath
   std::int64_t LimitSize = 0;          // bytes; 0 means no limit
   std::vector<std::string> LimitType;  // accepted MIME types; empty means any
 };

@@ -9,7 +9,9 @@ namespace kv::utils {
 
 namespace {
 
-// Tried in this order; the first that reads the whole text wins.
+// Each layout must read the whole text, and the digit widths keep the year-first, month-first
+// ("-") and day-first ("/") forms apart: no text fits two layouts with different dates, so the
+// order only puts the common forms first.
 constexpr std::string_view kLayouts[] = {
     "yyyy-MM-dd",
     "yyyy-M-d",

@@ -10,7 +10,7 @@ namespace kv::utils {
 
 namespace {
 
-// Parses a whole piece as an optionally signed decimal int64; returns "" or the reason.
+// Parses a whole item as an optionally signed decimal int64; returns "" or the reason.
 std::string ReadInt(std::string_view piece, std::int64_t* out) {
   size_t i = 0;
   bool neg = false;

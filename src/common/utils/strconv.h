@@ -10,8 +10,8 @@
 namespace kv::utils {
 
 // Reads a separated list of signed decimal integers ("1,2,3"). An empty text gives an empty list.
-// Pieces are not trimmed; on the first piece that does not read, returns false and sets *error to
-// the piece, "转换失败：" and the reason.
+// Items are not trimmed; on the first item that does not read, returns false and sets *error to
+// the item, "转换失败：" and the reason.
 bool StringToIntSlice(std::string_view text, std::string_view sep, std::vector<std::int64_t>* out,
                       std::string* error);
 
@@ -23,7 +23,7 @@ bool IsNumeric(std::string_view text);
 // size gives "".
 std::string Padl(std::string_view text, int size, char fill);
 
-// "birth_date" -> "BirthDate", "codeId" -> "CodeId": pieces between underscores, empty ones
+// "birth_date" -> "BirthDate", "codeId" -> "CodeId": the words between underscores, empty ones
 // dropped, each with its first a-z letter capitalised.
 std::string ToCamelCase(std::string_view text);
 

@@ -70,7 +70,8 @@ struct FatalError : std::runtime_error {
 struct BootstrapEnv {
   std::optional<std::string> exePath;  // default: the running executable
   std::optional<std::string> workDir;  // default: the working folder
-  // TCP connection test with a time limit.
+  // Whether a TCP connection opens within the limit; a port that answers is taken as a running
+  // server, so nothing is started over it.
   std::function<bool(const std::string& host, int port, std::chrono::milliseconds)> connect;
   // PING through a temporary client; true when answered without error.
   std::function<bool(const RedisConfig&)> redisProbe;

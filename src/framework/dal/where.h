@@ -3,7 +3,7 @@
 //
 //   dal::Where w;
 //   w.Eq("status", req.Status);                     // skipped when the value is empty
-//   w.Text("user_name", req.UserName, req.SeachModle == "1");  // substring or exact
+//   w.Text("user_name", req.UserName, req.SearchMode == "1");  // substring or exact
 //   w.Between("create_time", req.CreateTimeBegin, req.CreateTimeEnd);  // both ends or nothing
 //   w.Range("salary", req.SalaryBegin, req.SalaryEnd);   // optional bounds, 0 one of them
 //   w.And("create_time >= ?", {begin});

@@ -184,10 +184,10 @@ enum class RangeKind { Ignore, Single, Unsatisfiable };
 // One "bytes=a-b", "bytes=a-" or "bytes=-n" range; several ranges are answered whole.
 RangeKind ParseRange(const std::string& h, std::size_t size, std::size_t& from, std::size_t& to) {
   if (h.rfind("bytes=", 0) != 0 || h.find(',') != std::string::npos) return RangeKind::Ignore;
-  std::string spec = h.substr(6);
-  std::size_t dash = spec.find('-');
+  std::string range = h.substr(6);
+  std::size_t dash = range.find('-');
   if (dash == std::string::npos) return RangeKind::Ignore;
-  std::string a = spec.substr(0, dash), b = spec.substr(dash + 1);
+  std::string a = range.substr(0, dash), b = range.substr(dash + 1);
   auto num = [](const std::string& t, std::size_t& out) {
     if (t.empty() || t.size() > 18 || t.find_first_not_of("0123456789") != std::string::npos) return false;
     out = std::stoull(t);

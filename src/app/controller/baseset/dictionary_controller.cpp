@@ -24,13 +24,6 @@ namespace ms = model::system;
 
 constexpr const char* kErrReadHeader = "读取Excel表头失败: ";
 constexpr const char* kErrReadRows = "读取Excel数据失败: ";
-constexpr const char* kErrEmptyHeader = "读取的Excel表头为空！请检查。";
-constexpr const char* kErrWrongHeader =
-    "Excel表头不正确，期望第一列的表头名称为 %s，而实际为 %s，请修改成期望的名称。";
-constexpr const char* kErrNoRows = "导入的Excel数据不能为空！请检查。";
-constexpr const char* kErrRows = "导入失败，共 %d 条数据错误，错误如下：<br/>%s";
-constexpr const char* kErrRowItem = "%d、错误：%s";
-constexpr const char* kErrBatch = "导入失败：%s";
 constexpr const char* kImported = "导入成功，共 %d 条数据";
 
 // A refusal format with two %s: the dictionary's title, then the text.
@@ -157,54 +150,13 @@ void DictionaryController<D>::Export(web::Context& c) {
 
 template <typename D>
 void DictionaryController<D>::ImportData(web::Context& c) {
-  using Row = dto::baseset::DictionaryImportRow<D>;
   excel::Sheet sheet;
-  // A file that is no workbook answers the reader's text; a workbook whose sheet fails before
-  // its first row was read fails on the header, one that fails later on the data.
-  if (!ReadUploadedSheet(c, sheet, [](const std::string& e, const excel::ReadProgress& progress) {
-        if (!progress.opened) return e;
-        return (progress.rows == 0 ? kErrReadHeader : kErrReadRows) + e;
-      })) {
-    return;
-  }
-
-  const std::string& a1 = sheet.Cell(1, 0);
-  if (excel::IsBlank(a1)) return Fail(c, kErrEmptyHeader);
-  if (a1 != D::kTitle) return Fail(c, excel::ImportMessage(kErrWrongHeader, D::kTitle, a1));
-
-  // A1 holds the title exactly, so the first exact match is column A.
-  excel::ImportColumns<Row> columns(sheet.Row(1), excel::HeaderMatch{false, false});
-  auto svc = Service<D>();
-  const std::string blankRow = std::string("第 %d 行的 ") + D::kTitle + " 列数据为空！";
-  const std::string existing = std::string("第 %d 行的") + D::kTitle + " %s 已存在";
-  const std::string repeated =
-      std::string("第 %d 行的") + D::kTitle + " %s 与第 %d 行重复！";
-  excel::ImportErrors errors;
-  std::unordered_map<std::string, int> accepted;  // text -> the row that brought it
-  std::vector<model::baseset::DictionaryEntry<D>> entries;
-  std::size_t rows = 0;
-  excel::ForEachImportRow(sheet, columns, true, [&](const auto& item) {
-    ++rows;
-    const std::string& text = item.record.Text;
-    if (excel::IsBlank(text)) {
-      errors.Add(blankRow, item.number);
-    } else if (auto earlier = accepted.find(text); earlier != accepted.end()) {
-      errors.Add(repeated, item.number, text, earlier->second);
-    } else if (svc.GetByName(text).Id > 0) {
-      errors.Add(existing, item.number, text);
-    } else {
-      accepted.emplace(text, item.number);
-      entries.push_back({0, text});
-    }
-  });
-  if (rows == 0) return Fail(c, kErrNoRows);
-  if (!errors.Empty()) return Fail(c, errors.Text(kErrRows, kErrRowItem));
-
+  // A workbook whose sheet fails before its first row was read fails on the header, one that
+  // fails later on the data; the service checks the header's cell and the rows.
+  if (!ReadImportSheet(c, sheet, {kErrReadHeader, kErrReadRows, nullptr, nullptr})) return;
   std::int64_t n = 0;
-  try {
-    n = svc.BatchCreate(entries);
-  } catch (const std::exception& e) {
-    return Fail(c, excel::ImportMessage(kErrBatch, std::string_view(e.what())));
+  if (std::string refused = Service<D>().Import(sheet, &n); !refused.empty()) {
+    return Fail(c, refused);
   }
   service::system::WriteOperLog(
       c, std::string("批量导入") + D::kTitle + "，共 " + std::to_string(n) + " 条",

@@ -41,7 +41,7 @@ bool Changed(web::Context& c, Change&& change) {
 void BaseInfoController::List(web::Context& c) {
   dto::rsda::BaseInfoListRequest req;
   if (!BindInto(c, req)) return;
-  auto page = NewBaseInfoService().GetBaeInfoList(req, true);
+  auto page = NewBaseInfoService().GetBaseInfoList(req, true);
   response::NewSuccess().SetPageData(page.rows, page.total).Json(c);
 }
 
@@ -50,7 +50,7 @@ void BaseInfoController::Detail(web::Context& c) {
   response::NewSuccess().SetData("data", row).Json(c);
 }
 
-void BaseInfoController::GetPeapleByBid(web::Context& c) {
+void BaseInfoController::GetPeopleByBid(web::Context& c) {
   auto row = NewBaseInfoService().GetBaseInfoByBid(c.Query("bid"));
   response::NewSuccess().SetData("data", row).Json(c);
 }
@@ -101,9 +101,9 @@ void BaseInfoController::EmptyAvatar(web::Context& c) {
   response::NewSuccess().Json(c);
 }
 
-void BaseInfoController::BatchUpdateGongling(web::Context& c) {
+void BaseInfoController::BatchUpdateServiceYears(web::Context& c) {
   if (!Changed(c, [&] {
-        NewBaseInfoService().BatchUpdateGongling();
+        NewBaseInfoService().BatchUpdateServiceYears();
         return std::string();
       })) {
     return;

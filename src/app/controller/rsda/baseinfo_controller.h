@@ -10,13 +10,13 @@ struct BaseInfoController {
   // ---- the master record (baseinfo_controller.cpp) ------------------------------------------
   static void List(web::Context& c);
   static void Detail(web::Context& c);
-  static void GetPeapleByBid(web::Context& c);
+  static void GetPeopleByBid(web::Context& c);
   static void Create(web::Context& c);
   static void Update(web::Context& c);
   static void Remove(web::Context& c);
   static void InfoAvatar(web::Context& c);
   static void EmptyAvatar(web::Context& c);
-  static void BatchUpdateGongling(web::Context& c);
+  static void BatchUpdateServiceYears(web::Context& c);
   static void BatchUpdateBaseInfo(web::Context& c);
 
   // ---- tree, next number, spreadsheets, histories (baseinfo_history_controller.cpp) ---------

@@ -130,7 +130,7 @@ void BaseInfoController::Export(web::Context& c) {
   auto cols = service::system::LoadExportColumns("baseinfo", req.IsTemplate, kWidths);
   std::vector<dr::BaseInfoListResponse> rows =
       req.IsTemplate ? service::rsda::BaseInfoService::TemplateRows()
-                     : NewBaseInfoService().GetBaeInfoList(req, false).rows;
+                     : NewBaseInfoService().GetBaseInfoList(req, false).rows;
   excel::ExportOptions o = excel::StandardExportStyle();
   if (req.IsTemplate) o.RedFontFields = {"bid", "name"};
   auto ex = service::system::ColumnDisplayExporter(cols, std::move(rows), "baseinfo", std::move(o));
@@ -139,11 +139,7 @@ void BaseInfoController::Export(web::Context& c) {
 
 void BaseInfoController::ImportData(web::Context& c) {
   excel::Sheet sheet;
-  if (!ReadUploadedSheet(c, sheet, [](const std::string& e, const excel::ReadProgress& progress) {
-        return progress.opened ? "读取Excel行数据失败: " + e : e;
-      })) {
-    return;
-  }
+  if (!ReadImportSheet(c, sheet)) return;
   std::int64_t stored = 0;
   std::string refused =
       NewBaseInfoService().ImportBaseInfo(sheet, security::GetAuthUserName(c), &stored);

@@ -1,20 +1,16 @@
 #include "app/controller/rsda/certificate_controller.h"
 
 #include <charconv>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/controller/handler_support.h"
 #include "app/controller/picture_upload.h"
 #include "app/model/system/sys_oper_log.h"
-#include "app/service/rsda/baseinfo_service.h"
 #include "app/service/rsda/certificate_service.h"
 #include "app/service/system/column_display.h"
 #include "app/service/system/oper_log_writer.h"
 #include "common/excel/importer.h"
-#include "common/utils/parse_date.h"
 #include "common/utils/strconv.h"
 #include "framework/response/response.h"
 
@@ -171,90 +167,10 @@ void CertificateController::Export(web::Context& c) {
 
 void CertificateController::ImportData(web::Context& c) {
   excel::Sheet sheet;
-  bool read = ReadUploadedSheet(c, sheet, [](const std::string& e, const excel::ReadProgress& p) {
-    return p.opened ? "读取Excel行数据失败: " + e : e;
-  });
-  if (!read) return;
-  if (sheet.rows.empty()) return Fail(c, "Excel文件为空！");
-  if (sheet.LastRowNumber() < 2) return Fail(c, "Excel文件只有表头，没有数据！");
-
-  const excel::SheetRow* header = sheet.Row(1);
-  static const excel::SheetRow kNoHeader;
-  if (!header) header = &kNoHeader;
-  int bidColumn = -1, nameColumn = -1;
-  for (std::size_t i = 0; i < header->cells.size(); ++i) {
-    std::string_view title = excel::TrimSpace(header->cells[i]);
-    if (title == "编号") bidColumn = static_cast<int>(i);
-    if (title == "证件名称") nameColumn = static_cast<int>(i);
-  }
-  if (bidColumn < 0) return Fail(c, "Excel表头中未找到“编号”这一列！");
-  if (nameColumn < 0) return Fail(c, "Excel表头中未找到“证件名称”这一列！");
-
-  auto map = service::system::LoadImportColumns("certificate");
-  std::vector<std::string> keys = map.HeaderFields(*header);
-  auto people = service::rsda::NewBaseInfoService();
-  excel::ImportErrors errs;
-  std::vector<dr::SaveCertificate> records;
-  for (const auto& row : sheet.rows) {
-    if (row.number < 2) continue;
-    bool blank = true;
-    for (const auto& cell : row.cells) blank = blank && excel::IsBlank(cell);
-    if (blank) continue;
-    const int n = row.number;
-    std::string bid(excel::TrimSpace(row.Cell(static_cast<std::size_t>(bidColumn))));
-    std::string name(excel::TrimSpace(row.Cell(static_cast<std::size_t>(nameColumn))));
-    const auto& rowRules = service::rsda::CertificateRules();
-    auto fixed = [&](std::string_view key) -> std::optional<std::string> {
-      if (key == "bid") return bid;
-      if (key == "cName") return name;
-      return std::nullopt;
-    };
-    if (auto fault = rowRules.FirstFault(people.DB, fixed, service::rules::kPresence)) {
-      errs.Add(fault->AtRow(n));
-      continue;
-    }
-    std::map<std::string, std::string> values;
-    for (std::size_t i = 0; i < row.cells.size() && i < keys.size(); ++i) {
-      if (!keys[i].empty()) values[keys[i]] = std::string(excel::TrimSpace(row.cells[i]));
-    }
-    auto cell = [&](std::string_view key) -> std::optional<std::string> {
-      auto it = values.find(std::string(key));
-      if (it == values.end()) return std::nullopt;
-      return it->second;
-    };
-    if (auto fault = rowRules.FirstFault(people.DB, cell, service::rules::kForm,
-                                         [&](std::string_view key) { return map.TitleOf(key); })) {
-      errs.Add(fault->AtRow(n));
-      continue;
-    }
-    dr::SaveCertificate rec;
-    for (auto [key, member] : {std::pair{"startDate", &dr::SaveCertificate::StartDate},
-                               std::pair{"endDate", &dr::SaveCertificate::EndDate}}) {
-      auto it = values.find(key);
-      if (it == values.end() || it->second.empty()) continue;
-      if (auto when = utils::ParseDate(it->second)) rec.*member = datetime::Date(*when);
-    }
-    auto text = [&](const char* key) {
-      auto it = values.find(key);
-      return it == values.end() ? std::string() : it->second;
-    };
-    rec.Bid = bid;
-    rec.CName = name;
-    rec.CNumber = text("cNumber");
-    rec.CType = text("cType");
-    rec.CLssuingDepart = text("cLssuingDepart");
-    rec.CurrentStatus = text("currentStatus");
-    rec.Remarks = text("remarks");
-    records.push_back(std::move(rec));
-  }
-  if (!errs.Empty()) return Fail(c, errs.Text("导入失败，共 %d 条数据错误：<br/>%s"));
-  if (records.empty()) return Fail(c, "没有有效数据需要导入！");
+  if (!ReadImportSheet(c, sheet)) return;
   std::int64_t stored = 0;
-  try {
-    stored = NewCertificateService().BatchCreateCertificate(records);
-  } catch (const std::exception& e) {
-    return Fail(c, std::string("导入失败：") + e.what());
-  }
+  std::string refused = NewCertificateService().ImportCertificates(sheet, &stored);
+  if (!refused.empty()) return Fail(c, refused);
   WriteOperLog(c, "批量导入证件资料，共 " + std::to_string(stored) + " 条", ms::BusinessTypeImport);
   response::NewSuccess().SetMsg("导入成功，共 " + std::to_string(stored) + " 条数据").Json(c);
 }

@@ -1,6 +1,5 @@
 #include "app/controller/rsda/contract_renewals_controller.h"
 
-#include <algorithm>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -9,7 +8,6 @@
 #include "app/model/system/sys_oper_log.h"
 #include "app/service/rsda/baseinfo_service.h"
 #include "app/service/rsda/contract_renewals_service.h"
-#include "app/service/rsda/contracts_service.h"
 #include "app/service/system/oper_log_writer.h"
 #include "common/excel/exporter.h"
 #include "framework/dal/db.h"
@@ -20,8 +18,6 @@ namespace kv::controller::rsda {
 namespace {
 
 using service::rsda::ContractRenewalsService;
-using service::rsda::ContractsService;
-using service::rsda::PersonLabel;
 namespace ds = dto::rsda;
 namespace oper = model::system;
 
@@ -124,11 +120,11 @@ void ContractRenewalsController::UpdateContractsRenewal(web::Context& c) {
 void ContractRenewalsController::ApprovalContractsRenewal(web::Context& c) {
   ds::ApprovalContractsRenewalRequest req;
   if (!BindInto(c, req, BindFrom::Json)) return;
+  std::string person;
   if (!RunChange<ContractRenewalsService>(
-          c, [&](ContractRenewalsService& s) { return s.ApprovalContractsRenewal(req); }))
+          c, [&](ContractRenewalsService& s) { return s.ApprovalContractsRenewal(req, &person); }))
     return;
-  auto contract = ContractsService(dal::DB()).GetContractsById(req.ContractId);
-  service::system::WriteOperLog(c, PersonLabel(contract) + "审核劳动合同续签，结果：" + req.Result,
+  service::system::WriteOperLog(c, person + "审核劳动合同续签，结果：" + req.Result,
                                 oper::BusinessTypeEdit);
   response::NewSuccess().Json(c);
 }
@@ -136,18 +132,11 @@ void ContractRenewalsController::ApprovalContractsRenewal(web::Context& c) {
 void ContractRenewalsController::BatchApprovalContractsRenewal(web::Context& c) {
   ds::BatchApprovalContractsRenewalRequest req;
   if (!BindInto(c, req, BindFrom::Json)) return;
-  if (!RunChange<ContractRenewalsService>(
-          c, [&](ContractRenewalsService& s) { return s.BatchApprovalContractsRenewal(req); }))
-    return;
   std::vector<std::string> labels;
-  ContractsService contracts(dal::DB());
-  std::vector<std::int64_t> ids = req.ContractIds;
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  for (std::int64_t id : ids) {
-    auto contract = contracts.GetContractsById(id);
-    if (contract.Id != 0) labels.push_back(PersonLabel(contract));
-  }
+  if (!RunChange<ContractRenewalsService>(c, [&](ContractRenewalsService& s) {
+        return s.BatchApprovalContractsRenewal(req, &labels);
+      }))
+    return;
   service::system::WriteOperLog(
       c, JoinTexts(labels, ",") + "批量审核劳动合同续签，结果：" + req.Result,
       oper::BusinessTypeEdit);

@@ -118,33 +118,9 @@ void ContractTerminationsController::ExportTermination(web::Context& c) {
 void ContractTerminationsController::ImportDataTerminations(web::Context& c) {
   excel::Sheet sheet;
   if (!ReadImportSheet(c, sheet)) return;
-  excel::ImportColumns<ds::ContractsTerminationImportRow> columns(sheet.Row(1));
-  for (const auto& [key, title] :
-       {std::pair{"bid", "编号"}, {"contractNumber", "合同编号"}, {"terminationType", "终止类型"},
-        {"reason", "终止原因"}, {"applicationDate", "申请日期"},
-        {"terminationDate", "终止生效日期"}}) {
-    if (!columns.Has(key)) return Fail(c, std::string("Excel表头中未找到“") + title + "”这一列！");
-  }
-  // 备注 is read from the first column of that title, the others from the last.
-  excel::ImportColumns<ds::ContractsTerminationImportRow> firstColumns(
-      sheet.Row(1), excel::HeaderMatch{true, false});
-  auto rows = excel::ReadImportRows(sheet, columns, false);
-  auto firstRows = excel::ReadImportRows(sheet, firstColumns, false);
-  for (std::size_t i = 0; i < rows.size() && i < firstRows.size(); ++i)
-    rows[i].record.Remarks = firstRows[i].record.Remarks;
-
-  ContractTerminationsService service(dal::DB());
-  excel::ImportErrors errors;
-  std::vector<ds::SaveContractsTermination> accepted;
-  service.CheckImportRows(rows, &errors, &accepted);
-  if (!errors.Empty()) return Fail(c, errors.Text("导入失败，共 %d 条数据错误：<br/>%s"));
-  if (accepted.empty()) return Fail(c, "没有有效数据需要导入！");
   std::int64_t n = 0;
-  try {
-    n = service.BatchCreateContractsTermination(accepted);
-  } catch (const dal::DbError& e) {
-    return Fail(c, std::string("导入失败：") + e.what());
-  }
+  std::string refused = ContractTerminationsService(dal::DB()).ImportTerminations(sheet, &n);
+  if (!refused.empty()) return Fail(c, refused);
   service::system::WriteOperLog(c, "批量导入劳动合同终止申请，共 " + std::to_string(n) + " 条",
                                 oper::BusinessTypeImport);
   response::NewSuccess().SetMsg("导入成功，共 " + std::to_string(n) + " 条数据").Json(c);

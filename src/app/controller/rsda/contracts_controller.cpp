@@ -179,27 +179,9 @@ void ContractsController::Export(web::Context& c) {
 void ContractsController::ImportData(web::Context& c) {
   excel::Sheet sheet;
   if (!ReadImportSheet(c, sheet)) return;
-  excel::ImportColumns<ds::ContractsImportRow> columns(sheet.Row(1));
-  for (const auto& [key, title] : {std::pair{"bid", "编号"},
-                                   {"contractNumber", "合同编号"},
-                                   {"signDate", "签订日期"},
-                                   {"effectiveDate", "生效日期"},
-                                   {"expiryDate", "到期日期"}}) {
-    if (!columns.Has(key)) return Fail(c, std::string("Excel表头中未找到“") + title + "”这一列！");
-  }
-
-  ContractsService service(dal::DB());
-  excel::ImportErrors errors;
-  std::vector<ds::SaveContracts> accepted;
-  service.CheckImportRows(excel::ReadImportRows(sheet, columns, false), &errors, &accepted);
-  if (!errors.Empty()) return Fail(c, errors.Text("导入失败，共 %d 条数据错误：<br/>%s"));
-  if (accepted.empty()) return Fail(c, "没有有效数据需要导入！");
   std::int64_t n = 0;
-  try {
-    n = service.BatchCreateContracts(accepted);
-  } catch (const dal::DbError& e) {
-    return Fail(c, std::string("导入失败：") + e.what());
-  }
+  std::string refused = ContractsService(dal::DB()).ImportContracts(sheet, &n);
+  if (!refused.empty()) return Fail(c, refused);
   service::system::WriteOperLog(c, "批量导入劳动合同，共 " + std::to_string(n) + " 条",
                                 oper::BusinessTypeImport);
   response::NewSuccess().SetMsg("导入成功，共 " + std::to_string(n) + " 条数据").Json(c);

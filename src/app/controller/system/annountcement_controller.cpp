@@ -18,16 +18,16 @@ namespace {
 
 namespace ds = dto::system;
 namespace ms = model::system;
-using service::system::AnnountcementService;
+using service::system::AnnouncementService;
 using service::system::NoticeLabel;
 
-AnnountcementService Service() { return AnnountcementService(dal::DB()); }
+AnnouncementService Service() { return AnnouncementService(dal::DB()); }
 
 // The titles of the notices among the ids that exist, joined by ", ".
-std::string TitlesOf(const AnnountcementService& svc, const std::vector<std::int64_t>& ids) {
+std::string TitlesOf(const AnnouncementService& svc, const std::vector<std::int64_t>& ids) {
   std::string titles;
   for (std::int64_t id : ids) {
-    auto n = svc.GetAnnountcementByAnntId(id);
+    auto n = svc.GetAnnouncementByAnntId(id);
     if (n.Id <= 0) continue;
     if (!titles.empty()) titles += ", ";
     titles += n.Title;
@@ -37,8 +37,8 @@ std::string TitlesOf(const AnnountcementService& svc, const std::vector<std::int
 
 // The edited fields of a create or update body.
 template <typename Req>
-ds::SaveAnnountcement SaveFrom(const Req& req) {
-  ds::SaveAnnountcement s;
+ds::SaveAnnouncement SaveFrom(const Req& req) {
+  ds::SaveAnnouncement s;
   s.Title = req.Title;
   s.MsgContent = req.MsgContent;
   s.Priority = req.Priority;
@@ -48,7 +48,7 @@ ds::SaveAnnountcement SaveFrom(const Req& req) {
   return s;
 }
 
-ds::AnnountcementExportResponse ExportRow(const ds::AnnountcementListResponse& n) {
+ds::AnnouncementExportResponse ExportRow(const ds::AnnouncementListResponse& n) {
   return {n.Title,
           n.MsgContent,
           NoticeLabel("msg_category", n.MsgCategory),
@@ -63,27 +63,29 @@ ds::AnnountcementExportResponse ExportRow(const ds::AnnountcementListResponse& n
 
 }  // namespace
 
-void AnnountcementController::List(web::Context& c) {
-  ds::AnnountcementListRequest req;
+void AnnouncementController::List(web::Context& c) {
+  ds::AnnouncementListRequest req;
   if (!BindInto(c, req, BindFrom::Query)) return;
-  auto page = Service().GetAnnountcementList(req, dto::ForList);
+  auto page = Service().GetAnnouncementList(req, dto::ForList);
   response::NewSuccess().SetPageData(page.rows, page.total).Json(c);
 }
 
-void AnnountcementController::Detail(web::Context& c) {
-  auto n = Service().GetAnnountcementByAnntId(PathId(c, "anntId"));
+void AnnouncementController::Detail(web::Context& c) {
+  auto n = Service().GetAnnouncementByAnntId(PathId(c, "anntId"));
   response::NewSuccess().SetData("data", n).Json(c);
 }
 
-void AnnountcementController::Create(web::Context& c) {
-  ds::CreateAnnountcementRequest req;
+void AnnouncementController::Create(web::Context& c) {
+  ds::CreateAnnouncementRequest req;
   if (!BindInto(c, req, BindFrom::Json)) return;
-  ds::SaveAnnountcement save = SaveFrom(req);
+  ds::SaveAnnouncement save = SaveFrom(req);
   save.CreateBy = security::GetAuthUserName(c);
-  if (auto refusal = service::system::AnnountcementRules().Refusal(dal::DB(), save); !refusal.empty())
+  if (auto refusal = service::system::AnnouncementRules().Refusal(dal::DB(), save);
+      !refusal.empty())
     return Fail(c, refusal);
   try {
-    if (auto refusal = Service().CreateAnnountcement(save); !refusal.empty()) return Fail(c, refusal);
+    if (auto refusal = Service().CreateAnnouncement(save); !refusal.empty())
+      return Fail(c, refusal);
   } catch (const std::exception& e) {
     return Fail(c, e.what());
   }
@@ -91,16 +93,17 @@ void AnnountcementController::Create(web::Context& c) {
   response::NewSuccess().Json(c);
 }
 
-void AnnountcementController::Update(web::Context& c) {
-  ds::UpdateAnnountcementRequest req;
+void AnnouncementController::Update(web::Context& c) {
+  ds::UpdateAnnouncementRequest req;
   if (!BindInto(c, req, BindFrom::Json)) return;
-  ds::SaveAnnountcement save = SaveFrom(req);
+  ds::SaveAnnouncement save = SaveFrom(req);
   save.Id = req.Id;
   save.UpdateBy = security::GetAuthUserName(c);
-  if (auto refusal = service::system::AnnountcementRules().Refusal(dal::DB(), save); !refusal.empty())
+  if (auto refusal = service::system::AnnouncementRules().Refusal(dal::DB(), save);
+      !refusal.empty())
     return Fail(c, refusal);
   try {
-    Service().UpdateAnnountcement(save);
+    Service().UpdateAnnouncement(save);
   } catch (const std::exception& e) {
     return Fail(c, e.what());
   }
@@ -108,14 +111,14 @@ void AnnountcementController::Update(web::Context& c) {
   response::NewSuccess().Json(c);
 }
 
-void AnnountcementController::Remove(web::Context& c) {
+void AnnouncementController::Remove(web::Context& c) {
   std::vector<std::int64_t> ids;
   std::string err;
   if (!utils::StringToIntSlice(c.Param("anntIds"), ",", &ids, &err)) return Fail(c, err);
   auto svc = Service();
   std::string titles = TitlesOf(svc, ids);
   try {
-    svc.DeleteAnnountcement(ids);
+    svc.DeleteAnnouncement(ids);
   } catch (const std::exception& e) {
     return Fail(c, e.what());
   }
@@ -123,11 +126,11 @@ void AnnountcementController::Remove(web::Context& c) {
   response::NewSuccess().Json(c);
 }
 
-void AnnountcementController::Export(web::Context& c) {
-  ds::AnnountcementListRequest req;
+void AnnouncementController::Export(web::Context& c) {
+  ds::AnnouncementListRequest req;
   if (!BindInto(c, req)) return;
-  auto page = Service().GetAnnountcementList(req, dto::ForExport);
-  std::vector<ds::AnnountcementExportResponse> rows;
+  auto page = Service().GetAnnouncementList(req, dto::ForExport);
+  std::vector<ds::AnnouncementExportResponse> rows;
   rows.reserve(page.rows.size());
   for (const auto& n : page.rows) rows.push_back(ExportRow(n));
   auto ex = excel::NewExcelExporter();
@@ -137,7 +140,7 @@ void AnnountcementController::Export(web::Context& c) {
   if (auto e = ex.ExportAndDownload(c); !e.empty()) Fail(c, e);
 }
 
-void AnnountcementController::DoReleaseData(web::Context& c) {
+void AnnouncementController::DoReleaseData(web::Context& c) {
   nlohmann::json body;
   if (!BindInto(c, body)) return;
   nlohmann::json value = body.is_object() && body.contains("id") ? body["id"] : nlohmann::json();
@@ -146,7 +149,7 @@ void AnnountcementController::DoReleaseData(web::Context& c) {
   auto svc = Service();
   std::string titles = TitlesOf(svc, ids);
   try {
-    if (auto err = svc.ReleaseAnnountcement(ids, security::GetAuthUserName(c)); !err.empty())
+    if (auto err = svc.ReleaseAnnouncement(ids, security::GetAuthUserName(c)); !err.empty())
       return Fail(c, err);
   } catch (const std::exception& e) {
     return Fail(c, e.what());
@@ -155,16 +158,16 @@ void AnnountcementController::DoReleaseData(web::Context& c) {
   response::NewSuccess().Json(c);
 }
 
-void AnnountcementController::DoReovkeAnnountCement(web::Context& c) {
+void AnnouncementController::DoRevokeAnnouncement(web::Context& c) {
   // The front end sends ?id= with its PUT; a JSON body, when one is sent, names the id instead.
-  ds::RevokeAnnountcementRequest req;
+  ds::RevokeAnnouncementRequest req;
   bool jsonBody = c.IsJsonBody() && !c.req.body.empty();
   if (!BindInto(c, req, jsonBody ? BindFrom::Json : BindFrom::Query)) return;
   auto svc = Service();
-  auto notice = svc.GetAnnountcementByAnntId(req.Id);
+  auto notice = svc.GetAnnouncementByAnntId(req.Id);
   if (notice.Id == 0) return Fail(c, "通告消息不存在");
   try {
-    svc.CancelAnnountcement(req.Id, security::GetAuthUserName(c));
+    svc.CancelAnnouncement(req.Id, security::GetAuthUserName(c));
   } catch (const std::exception& e) {
     return Fail(c, e.what());
   }

@@ -5,7 +5,7 @@
 
 namespace kv::controller::system {
 
-struct AnnountcementController {
+struct AnnouncementController {
   static void List(web::Context& c);
   static void Detail(web::Context& c);
   static void Create(web::Context& c);
@@ -13,7 +13,7 @@ struct AnnountcementController {
   static void Remove(web::Context& c);
   static void Export(web::Context& c);
   static void DoReleaseData(web::Context& c);
-  static void DoReovkeAnnountCement(web::Context& c);
+  static void DoRevokeAnnouncement(web::Context& c);
 };
 
 }  // namespace kv::controller::system

@@ -15,9 +15,9 @@ namespace kv::controller::system {
 
 namespace {
 
-using service::system::AnnountSendService;
+using service::system::AnnouncementSendService;
 
-AnnountSendService Service() { return AnnountSendService(dal::DB()); }
+AnnouncementSendService Service() { return AnnouncementSendService(dal::DB()); }
 
 // The ids of the body's key, by the shapes the release reads; false (answered) when the body
 // does not bind or names no id.
@@ -37,37 +37,37 @@ bool BodyIds(web::Context& c, const char* key, const char* refusal, std::vector<
 
 // Without a readable session the user id is 0, which no delivery carries.
 
-void AnnountSendController::List(web::Context& c) {
-  dto::system::AnnountSendListRequest req;
+void AnnouncementSendController::List(web::Context& c) {
+  dto::system::AnnouncementSendListRequest req;
   if (!BindInto(c, req, BindFrom::Query)) return;
-  auto page = Service().GetAnnountSendList(req, security::GetAuthUserId(c));
+  auto page = Service().GetAnnouncementSendList(req, security::GetAuthUserId(c));
   response::NewSuccess().SetPageData(page.rows, page.total).Json(c);
 }
 
-void AnnountSendController::UpdateAnnountCementSendReadStatus(web::Context& c) {
+void AnnouncementSendController::UpdateAnnouncementSendReadStatus(web::Context& c) {
   std::vector<std::int64_t> ids;
   if (!BodyIds(c, "id", "请选择要设置为已读的消息", ids)) return;
   try {
-    Service().UpdateAnnountCementSendReadStatus(ids, security::GetAuthUserId(c),
-                                                security::GetAuthUserName(c));
+    Service().UpdateAnnouncementSendReadStatus(ids, security::GetAuthUserId(c),
+                                               security::GetAuthUserName(c));
   } catch (const std::exception& e) {
     return Fail(c, e.what());
   }
   response::NewSuccess().Json(c);
 }
 
-void AnnountSendController::DeleteAnnountCementSend(web::Context& c) {
+void AnnouncementSendController::DeleteAnnouncementSend(web::Context& c) {
   std::vector<std::int64_t> ids;
   if (!BodyIds(c, "ids", "请选择要删除的消息", ids)) return;
   try {
-    Service().DeleteAnnountCementSend(ids, security::GetAuthUserId(c));
+    Service().DeleteAnnouncementSend(ids, security::GetAuthUserId(c));
   } catch (const std::exception& e) {
     return Fail(c, e.what());
   }
   response::NewSuccess().Json(c);
 }
 
-void AnnountSendController::GetUnreadCount(web::Context& c) {
+void AnnouncementSendController::GetUnreadCount(web::Context& c) {
   std::int64_t count = 0;
   try {
     count = Service().GetUnreadCount(security::GetAuthUserId(c));

@@ -5,10 +5,10 @@
 
 namespace kv::controller::system {
 
-struct AnnountSendController {
+struct AnnouncementSendController {
   static void List(web::Context& c);
-  static void UpdateAnnountCementSendReadStatus(web::Context& c);
-  static void DeleteAnnountCementSend(web::Context& c);
+  static void UpdateAnnouncementSendReadStatus(web::Context& c);
+  static void DeleteAnnouncementSend(web::Context& c);
   static void GetUnreadCount(web::Context& c);
 };
 

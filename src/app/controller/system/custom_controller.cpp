@@ -42,11 +42,11 @@ void FieldShowController::Update(web::Context& c) {
   response::NewSuccess().Json(c);
 }
 
-void FieldShowController::ResotreCustomField(web::Context& c) {
+void FieldShowController::RestoreCustomField(web::Context& c) {
   FieldShowStruct body;
   if (!BindInto(c, body, BindFrom::Json)) return;
   try {
-    FieldShowService(dal::DB()).ResotreCustomField(body.Id);
+    FieldShowService(dal::DB()).RestoreCustomField(body.Id);
   } catch (const dal::DbError& e) {
     return Fail(c, e.what());
   }

@@ -9,7 +9,7 @@ struct FieldShowController {
   static void List(web::Context& c);
   static void Detail(web::Context& c);
   static void Update(web::Context& c);
-  static void ResotreCustomField(web::Context& c);
+  static void RestoreCustomField(web::Context& c);
   static void UpdateFieldIndex(web::Context& c);
 };
 

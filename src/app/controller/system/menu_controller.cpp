@@ -36,13 +36,13 @@ void MenuController::List(web::Context& c) {
 
 void MenuController::Treeselect(web::Context& c) {
   MenuService menus(dal::DB());
-  auto tree = MenuService::MenuSeleteToTree(menus.MenuSelect(), 0);
+  auto tree = MenuService::MenuSelectToTree(menus.MenuSelect(), 0);
   response::NewSuccess().SetData("data", tree).Json(c);
 }
 
 void MenuController::RoleMenuTreeselect(web::Context& c) {
   MenuService menus(dal::DB());
-  auto tree = MenuService::MenuSeleteToTree(menus.MenuSelect(), 0);
+  auto tree = MenuService::MenuSelectToTree(menus.MenuSelect(), 0);
   auto checked = menus.GetMenuIdsByRoleId(PathId(c, "roleId"));
   response::NewSuccess().SetData("menus", tree).SetData("checkedKeys", checked).Json(c);
 }

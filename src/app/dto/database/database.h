@@ -85,7 +85,7 @@ struct ClearRequest {
   bool IsResignHistory = false;  // the master records of resigned persons
   bool IsUsers = false;
   bool IsRole = false;
-  bool IsAnnountcement = false;
+  bool IsAnnouncement = false;
   bool IsOperLog = false;
   bool IsLoginLog = false;
 
@@ -114,7 +114,7 @@ struct ClearRequest {
                       dal::Field{&ClearRequest::IsResignHistory, "", "isResignHistory"},
                       dal::Field{&ClearRequest::IsUsers, "", "isUsers"},
                       dal::Field{&ClearRequest::IsRole, "", "isRole"},
-                      dal::Field{&ClearRequest::IsAnnountcement, "", "isAnnountcement"},
+                      dal::Field{&ClearRequest::IsAnnouncement, "", "isAnnountcement"},
                       dal::Field{&ClearRequest::IsOperLog, "", "isOperLog"},
                       dal::Field{&ClearRequest::IsLoginLog, "", "isLoginLog"});
 };
@@ -132,7 +132,7 @@ struct ClearByDateRequest {
   bool IsOccupationInjuryByDate = false;
   bool IsLeaveByDate = false;
   bool IsPartyFeeByDate = false;
-  bool IsAnnountcementByDate = false;
+  bool IsAnnouncementByDate = false;
 
   static constexpr auto kFields = std::make_tuple(
       dal::Field{&ClearByDateRequest::StartDate, "", "startDate"},
@@ -146,7 +146,7 @@ struct ClearByDateRequest {
       dal::Field{&ClearByDateRequest::IsOccupationInjuryByDate, "", "isOccupationInjuryByDate"},
       dal::Field{&ClearByDateRequest::IsLeaveByDate, "", "isLeaveByDate"},
       dal::Field{&ClearByDateRequest::IsPartyFeeByDate, "", "isPartyFeeByDate"},
-      dal::Field{&ClearByDateRequest::IsAnnountcementByDate, "", "isAnnountcementByDate"});
+      dal::Field{&ClearByDateRequest::IsAnnouncementByDate, "", "isAnnountcementByDate"});
 };
 
 }  // namespace kv::dto::database

@@ -33,52 +33,60 @@ struct UpdateBaseInfoRequest : model::rsda::BaseInfo {
       std::make_tuple(dal::Field{&UpdateBaseInfoRequest::OldBID, "", "oldBID"}));
 };
 
-// The list filter (query keys, form fields or a JSON body).
+// The list filter (query keys, form fields or a JSON body). The members are named as in the
+// record, under the record's JSON keys; HukouAttached is the text "是" or "否" here.
 struct BaseInfoListRequest {
   std::int64_t PageNum = 0;
   std::int64_t PageSize = 0;
   std::string Selections;
-  std::string Bid, Name, Cym, Sex, Nation, NativePlace, Political, PoliticalDate, Marriage, CodeId,
-      Educational, School, Bysj, Major, Mobile, Interest, Address, Dah, Department, Professional,
-      Position, Trade, Hksfgk, Hkgksj, Hkqcsj, Hukou, Jiankang, Zzdjqk, Ndkhqk, ProfessionalDate,
-      PositionDate, Jobtitle, Gongzi, Grjl, Jtcy, Xljy, Jckh, Gzjl;
-  bool Sflz = false;
+  std::string Bid, Name, FormerName, Sex, Nation, NativePlace, Political, PoliticalDate, Marriage,
+      CodeId, Educational, School, GraduationDate, Major, Mobile, Interest, Address, ArchiveNumber,
+      Department, Professional, Position, Trade, HukouAttached, HukouAttachedDate,
+      HukouMovedOutDate, HukouPlace, Health, ProbationAndGrading, AnnualReviews, ProfessionalDate,
+      PositionDate, Jobtitle, Salary, Resume, FamilyMembers, EducationHistory, RewardsAndPenalties,
+      WorkHistory;
+  bool Resigned = false;
   std::string BirthDateBegin, BirthDateEnd, JobDateBegin, JobDateEnd, EmployDateBegin,
       EmployDateEnd;
-  std::optional<double> GlBegin, GlEnd, BdwglBegin, BdwglEnd;
-  std::string SeachModle;
+  std::optional<double> ServiceYearsBegin, ServiceYearsEnd, CompanyServiceYearsBegin,
+      CompanyServiceYearsEnd;
+  std::string SearchMode;
   bool IsTemplate = false;
 
   using R = BaseInfoListRequest;
   static constexpr auto kFields = std::make_tuple(
       KV_PAGE_FIELDS(R), dal::Field{&R::Bid, "", "bid"}, dal::Field{&R::Name, "", "name"},
-      dal::Field{&R::Cym, "", "cym"}, dal::Field{&R::Sex, "", "sex"},
+      dal::Field{&R::FormerName, "", "cym"}, dal::Field{&R::Sex, "", "sex"},
       dal::Field{&R::Nation, "", "nation"}, dal::Field{&R::NativePlace, "", "nativePlace"},
       dal::Field{&R::Political, "", "political"},
       dal::Field{&R::PoliticalDate, "", "politicalDate"}, dal::Field{&R::Marriage, "", "marriage"},
       dal::Field{&R::CodeId, "", "codeId"}, dal::Field{&R::Educational, "", "educational"},
-      dal::Field{&R::School, "", "school"}, dal::Field{&R::Bysj, "", "bysj"},
+      dal::Field{&R::School, "", "school"}, dal::Field{&R::GraduationDate, "", "bysj"},
       dal::Field{&R::Major, "", "major"}, dal::Field{&R::Mobile, "", "mobile"},
       dal::Field{&R::Interest, "", "interest"}, dal::Field{&R::Address, "", "address"},
-      dal::Field{&R::Dah, "", "dah"}, dal::Field{&R::Department, "", "department"},
+      dal::Field{&R::ArchiveNumber, "", "dah"}, dal::Field{&R::Department, "", "department"},
       dal::Field{&R::Professional, "", "professional"}, dal::Field{&R::Position, "", "position"},
-      dal::Field{&R::Trade, "", "trade"}, dal::Field{&R::Hksfgk, "", "hksfgk"},
-      dal::Field{&R::Hkgksj, "", "hkgksj"}, dal::Field{&R::Hkqcsj, "", "hkqcsj"},
-      dal::Field{&R::Hukou, "", "hukou"}, dal::Field{&R::Jiankang, "", "jiankang"},
-      dal::Field{&R::Zzdjqk, "", "zzdjqk"}, dal::Field{&R::Ndkhqk, "", "ndkhqk"},
+      dal::Field{&R::Trade, "", "trade"}, dal::Field{&R::HukouAttached, "", "hksfgk"},
+      dal::Field{&R::HukouAttachedDate, "", "hkgksj"},
+      dal::Field{&R::HukouMovedOutDate, "", "hkqcsj"}, dal::Field{&R::HukouPlace, "", "hukou"},
+      dal::Field{&R::Health, "", "jiankang"}, dal::Field{&R::ProbationAndGrading, "", "zzdjqk"},
+      dal::Field{&R::AnnualReviews, "", "ndkhqk"},
       dal::Field{&R::ProfessionalDate, "", "professionalDate"},
       dal::Field{&R::PositionDate, "", "positionDate"}, dal::Field{&R::Jobtitle, "", "jobtitle"},
-      dal::Field{&R::Gongzi, "", "gongzi"}, dal::Field{&R::Grjl, "", "grjl"},
-      dal::Field{&R::Jtcy, "", "jtcy"}, dal::Field{&R::Xljy, "", "xljy"},
-      dal::Field{&R::Jckh, "", "jckh"}, dal::Field{&R::Gzjl, "", "gzjl"},
-      dal::Field{&R::Sflz, "", "sflz"}, dal::Field{&R::BirthDateBegin, "", "birthDateBegin"},
+      dal::Field{&R::Salary, "", "gongzi"}, dal::Field{&R::Resume, "", "grjl"},
+      dal::Field{&R::FamilyMembers, "", "jtcy"}, dal::Field{&R::EducationHistory, "", "xljy"},
+      dal::Field{&R::RewardsAndPenalties, "", "jckh"}, dal::Field{&R::WorkHistory, "", "gzjl"},
+      dal::Field{&R::Resigned, "", "sflz"}, dal::Field{&R::BirthDateBegin, "", "birthDateBegin"},
       dal::Field{&R::BirthDateEnd, "", "birthDateEnd"},
-      dal::Field{&R::JobDateBegin, "", "jobDateBegin"}, dal::Field{&R::JobDateEnd, "", "jobDateEnd"},
+      dal::Field{&R::JobDateBegin, "", "jobDateBegin"},
+      dal::Field{&R::JobDateEnd, "", "jobDateEnd"},
       dal::Field{&R::EmployDateBegin, "", "employDateBegin"},
-      dal::Field{&R::EmployDateEnd, "", "employDateEnd"}, dal::Field{&R::GlBegin, "", "glBegin"},
-      dal::Field{&R::GlEnd, "", "glEnd"}, dal::Field{&R::BdwglBegin, "", "bdwglBegin"},
-      dal::Field{&R::BdwglEnd, "", "bdwglEnd"}, dal::Field{&R::SeachModle, "", "seachModle"},
-      dal::Field{&R::IsTemplate, "", "isTemplate"});
+      dal::Field{&R::EmployDateEnd, "", "employDateEnd"},
+      dal::Field{&R::ServiceYearsBegin, "", "glBegin"},
+      dal::Field{&R::ServiceYearsEnd, "", "glEnd"},
+      dal::Field{&R::CompanyServiceYearsBegin, "", "bdwglBegin"},
+      dal::Field{&R::CompanyServiceYearsEnd, "", "bdwglEnd"},
+      dal::Field{&R::SearchMode, "", "seachModle"}, dal::Field{&R::IsTemplate, "", "isTemplate"});
 };
 
 // The photo clear body.

@@ -58,7 +58,7 @@ struct CertificateListRequest {
   std::string Bid, Name, CName, CNumber, CType, CLssuingDepart, CurrentStatus, Remarks;
   std::string StartDateBegin, StartDateEnd, EndDateBegin, EndDateEnd, PlannedDateBegin,
       PlannedDateEnd, ReviewDateBegin, ReviewDateEnd;
-  std::string SeachModle;
+  std::string SearchMode;
   bool IsTemplate = false;
 
   using R = CertificateListRequest;
@@ -74,7 +74,7 @@ struct CertificateListRequest {
       dal::Field{&R::PlannedDateEnd, "", "plannedDateEnd"},
       dal::Field{&R::ReviewDateBegin, "", "reviewDateBegin"},
       dal::Field{&R::ReviewDateEnd, "", "reviewDateEnd"},
-      dal::Field{&R::SeachModle, "", "seachModle"}, dal::Field{&R::IsTemplate, "", "isTemplate"});
+      dal::Field{&R::SearchMode, "", "seachModle"}, dal::Field{&R::IsTemplate, "", "isTemplate"});
 };
 
 }  // namespace kv::dto::rsda

@@ -66,7 +66,7 @@ struct BatchApprovalContractsRenewalRequest {
 struct ContractsRenewalListRequest {
   std::int64_t PageNum = 0;
   std::int64_t PageSize = 0;
-  std::string Bid, Name, ContractNumber, FilterTimeRange, SeachModle, Selections;
+  std::string Bid, Name, ContractNumber, FilterTimeRange, SearchMode, Selections;
   std::string SignDateStart, SignDateEnd, ExpiryDateStart, ExpiryDateEnd;
   std::string StartDateStart, StartDateEnd, EndDateStart, EndDateEnd;
   std::string RenewalDateStart, RenewalDateEnd;
@@ -78,7 +78,7 @@ struct ContractsRenewalListRequest {
       KV_PAGE_FIELDS(R), dal::Field{&R::Bid, "", "bid"}, dal::Field{&R::Name, "", "name"},
       dal::Field{&R::ContractNumber, "", "contractNumber"},
       dal::Field{&R::FilterTimeRange, "", "filterTimeRange"},
-      dal::Field{&R::SeachModle, "", "seachModle"},
+      dal::Field{&R::SearchMode, "", "seachModle"},
       dal::Field{&R::SignDateStart, "", "signDateStart"},
       dal::Field{&R::SignDateEnd, "", "signDateEnd"},
       dal::Field{&R::ExpiryDateStart, "", "expiryDateStart"},
@@ -165,7 +165,7 @@ struct ApprovalContractsTerminationRequest {
 struct ContractsTerminationListRequest {
   std::int64_t PageNum = 0;
   std::int64_t PageSize = 0;
-  std::string Bid, Name, ContractNumber, FilterStatus, SeachModle, Selections;
+  std::string Bid, Name, ContractNumber, FilterStatus, SearchMode, Selections;
   bool IsTemplate = false;
   std::string TerminationType, Reason, Status, ApprovedBy, Remarks;
   std::string ApplicationDateStart, ApplicationDateEnd, TerminationDateStart, TerminationDateEnd;
@@ -176,7 +176,7 @@ struct ContractsTerminationListRequest {
       KV_PAGE_FIELDS(R), dal::Field{&R::Bid, "", "bid"}, dal::Field{&R::Name, "", "name"},
       dal::Field{&R::ContractNumber, "", "contractNumber"},
       dal::Field{&R::FilterStatus, "", "filterStatus"},
-      dal::Field{&R::SeachModle, "", "seachModle"}, dal::Field{&R::IsTemplate, "", "isTemplate"},
+      dal::Field{&R::SearchMode, "", "seachModle"}, dal::Field{&R::IsTemplate, "", "isTemplate"},
       dal::Field{&R::TerminationType, "", "terminationType"}, dal::Field{&R::Reason, "", "reason"},
       dal::Field{&R::Status, "", "status"}, dal::Field{&R::ApprovedBy, "", "approvedBy"},
       dal::Field{&R::Remarks, "", "remarks"},

@@ -72,7 +72,7 @@ struct ContractsListRequest {
   std::string ProbationPeriodEndBegin, ProbationPeriodEndEnd;
   std::string SpecialTerms, Status;
   std::string StatusNotIn;  // status texts joined by ","
-  std::string SeachModle;   // "1": substring matching; anything else: exact
+  std::string SearchMode;   // "1": substring matching; anything else: exact
   bool IsTemplate = false;
 
   using R = ContractsListRequest;
@@ -95,7 +95,7 @@ struct ContractsListRequest {
       dal::Field{&R::ProbationPeriodEndBegin, "", "probationPeriodEndBegin"},
       dal::Field{&R::ProbationPeriodEndEnd, "", "probationPeriodEndEnd"},
       dal::Field{&R::SpecialTerms, "", "specialTerms"}, dal::Field{&R::Status, "", "status"},
-      dal::Field{&R::StatusNotIn, "", "statusNotIn"}, dal::Field{&R::SeachModle, "", "seachModle"},
+      dal::Field{&R::StatusNotIn, "", "statusNotIn"}, dal::Field{&R::SearchMode, "", "seachModle"},
       dal::Field{&R::IsTemplate, "", "isTemplate"});
 };
 

@@ -14,14 +14,14 @@ struct RecordKindFilter {
   std::int64_t PageNum = 0;
   std::int64_t PageSize = 0;
   std::string Selections;
-  std::string SeachModle;   // exactly "1": text filters match substrings; otherwise exactly
+  std::string SearchMode;   // exactly "1": text filters match substrings; otherwise exactly
   bool IsTemplate = false;  // export only: the import template with its sample rows
 };
 
 // The declaration of those fields inside a kind's filter record `Rec` (which derives from
 // RecordKindFilter).
 #define KV_KIND_FILTER_FIELDS(Rec)                              \
-  KV_PAGE_FIELDS(Rec), ::kv::dal::Field{&Rec::SeachModle, "", "seachModle"}, \
+  KV_PAGE_FIELDS(Rec), ::kv::dal::Field{&Rec::SearchMode, "", "seachModle"}, \
       ::kv::dal::Field{&Rec::IsTemplate, "", "isTemplate"}
 
 }  // namespace kv::dto::rsda

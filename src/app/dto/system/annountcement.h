@@ -13,11 +13,11 @@
 
 namespace kv::dto::system {
 
-using model::system::SysAnnountcement;
-using model::system::SysAnnountcementSend;
+using model::system::SysAnnouncement;
+using model::system::SysAnnouncementSend;
 
 // Query of the list, form fields (or JSON) of the export.
-struct AnnountcementListRequest {
+struct AnnouncementListRequest {
   std::int64_t PageNum = 0;
   std::int64_t PageSize = 0;
   std::string Selections;
@@ -29,9 +29,9 @@ struct AnnountcementListRequest {
   std::string SendTimeBegin;
   std::string SendTimeEnd;
 
-  using Q = AnnountcementListRequest;
+  using Q = AnnouncementListRequest;
   static constexpr auto kFields = std::make_tuple(
-      KV_PAGE_FIELDS(AnnountcementListRequest), dal::Field{&Q::Title, "", "title"},
+      KV_PAGE_FIELDS(AnnouncementListRequest), dal::Field{&Q::Title, "", "title"},
       dal::Field{&Q::MsgCategory, "", "msgCategory"}, dal::Field{&Q::Sender, "", "sender"},
       dal::Field{&Q::Priority, "", "priority"}, dal::Field{&Q::SendStatus, "", "sendStatus"},
       dal::Field{&Q::SendTimeBegin, "", "sendTimeBegin"},
@@ -39,31 +39,31 @@ struct AnnountcementListRequest {
 };
 
 // A row of the list, and the detail.
-struct AnnountcementListResponse : SysAnnountcement {
-  using A = SysAnnountcement;
+struct AnnouncementListResponse : SysAnnouncement {
+  using A = SysAnnouncement;
   static constexpr auto kFields =
       dal::Pick(A::kFields, &A::Id, &A::Title, &A::MsgContent, &A::Sender, &A::Priority,
                 &A::MsgCategory, &A::MsgType, &A::SendStatus, &A::SendTime, &A::CancelTime,
                 &A::UserIds);
 };
-using AnnountcementDetailResponse = AnnountcementListResponse;
+using AnnouncementDetailResponse = AnnouncementListResponse;
 
-struct CreateAnnountcementRequest : SysAnnountcement {
-  using A = SysAnnountcement;
+struct CreateAnnouncementRequest : SysAnnouncement {
+  using A = SysAnnouncement;
   static constexpr auto kFields = dal::JsonOnly(dal::Pick(
       A::kFields, &A::Title, &A::MsgContent, &A::Priority, &A::MsgCategory, &A::MsgType, &A::UserIds));
 };
 
-struct UpdateAnnountcementRequest : SysAnnountcement {
-  using A = SysAnnountcement;
+struct UpdateAnnouncementRequest : SysAnnouncement {
+  using A = SysAnnouncement;
   static constexpr auto kFields =
       dal::JsonOnly(dal::Pick(A::kFields, &A::Id, &A::Title, &A::MsgContent, &A::Priority,
                               &A::MsgCategory, &A::MsgType, &A::UserIds));
 };
 
 // What a handler hands to the create or update step.
-struct SaveAnnountcement : SysAnnountcement {
-  using A = SysAnnountcement;
+struct SaveAnnouncement : SysAnnouncement {
+  using A = SysAnnouncement;
   static constexpr auto kFields =
       dal::Pick(A::kFields, &A::Id, &A::Title, &A::MsgContent, &A::Sender, &A::Priority,
                 &A::MsgType, &A::MsgCategory, &A::SendStatus, &A::SendTime, &A::CancelTime,
@@ -71,15 +71,15 @@ struct SaveAnnountcement : SysAnnountcement {
 };
 
 // The revocation's id, from a JSON body or from the query or form fields.
-struct RevokeAnnountcementRequest {
+struct RevokeAnnouncementRequest {
   std::int64_t Id = 0;
 
-  static constexpr auto kFields = std::make_tuple(
-      dal::Field{&RevokeAnnountcementRequest::Id, "", "id", dal::kBindRequired});
+  static constexpr auto kFields =
+      std::make_tuple(dal::Field{&RevokeAnnouncementRequest::Id, "", "id", dal::kBindRequired});
 };
 
 // One exported notice: the labels of the codes, the times as text ("" when not set).
-struct AnnountcementExportResponse {
+struct AnnouncementExportResponse {
   std::string Title;
   std::string MsgContent;
   std::string MsgCategory;
@@ -91,7 +91,7 @@ struct AnnountcementExportResponse {
   std::string CancelTime;
   std::string UserIds;
 
-  using E = AnnountcementExportResponse;
+  using E = AnnouncementExportResponse;
   static constexpr auto kFields = std::make_tuple(
       dal::Field{&E::Title, "", "title", 0, "公告标题", 25},
       dal::Field{&E::MsgContent, "", "msgContent", 0, "消息内容", 30},
@@ -106,23 +106,23 @@ struct AnnountcementExportResponse {
 };
 
 // Query of the inbox list.
-struct AnnountSendListRequest {
+struct AnnouncementSendListRequest {
   std::int64_t PageNum = 0;
   std::int64_t PageSize = 0;
   std::string Selections;
   std::string Title;
   std::string ReadFlag;
 
-  using Q = AnnountSendListRequest;
+  using Q = AnnouncementSendListRequest;
   static constexpr auto kFields =
-      std::make_tuple(KV_PAGE_FIELDS(AnnountSendListRequest), dal::Field{&Q::Title, "", "title"},
-                      dal::Field{&Q::ReadFlag, "", "readFlag"});
+      std::make_tuple(KV_PAGE_FIELDS(AnnouncementSendListRequest),
+                      dal::Field{&Q::Title, "", "title"}, dal::Field{&Q::ReadFlag, "", "readFlag"});
 };
 
 // One delivery of the inbox with its notice's text.
-struct AnnountSendListResponse : SysAnnountcementSend, SysAnnountcement {
-  using S = SysAnnountcementSend;
-  using A = SysAnnountcement;
+struct AnnouncementSendListResponse : SysAnnouncementSend, SysAnnouncement {
+  using S = SysAnnouncementSend;
+  using A = SysAnnouncement;
   static constexpr auto kFields = std::tuple_cat(
       dal::Pick(S::kFields, &S::Id, &S::AnntId),
       dal::Pick(A::kFields, &A::Title, &A::MsgContent, &A::MsgCategory, &A::Sender, &A::SendTime,

@@ -49,7 +49,8 @@ struct LogininforListResponse : model::system::SysLogininfor {
                                             &R::Msg, &R::LoginTime);
 };
 
-// The export puts the operating system before the browser.
+// Its own record rather than the list row: the sheet has its own titles and widths, and shows
+// the operating system before the browser.
 struct LogininforExportResponse {
   std::int64_t InfoId = 0;
   std::string UserName;

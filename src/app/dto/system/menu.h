@@ -99,17 +99,17 @@ inline SaveMenu SaveMenuOf(const CreateMenuRequest& r) {
 }
 
 // A node of the selection trees (menu choice, a role's menu ticks).
-struct SeleteTree {
+struct SelectTree {
   std::int64_t Id = 0;
   std::string Label;
-  std::vector<SeleteTree> Children;  // [] for a leaf
+  std::vector<SelectTree> Children;  // [] for a leaf
   std::int64_t ParentId = 0;         // never sent
 
   static constexpr auto kFields =
-      std::make_tuple(dal::Field{&SeleteTree::Id, "menu_id", "id"},
-                      dal::Field{&SeleteTree::Label, "menu_name", "label"},
-                      dal::Field{&SeleteTree::Children, "", "children"},
-                      dal::Field{&SeleteTree::ParentId, "parent_id", ""});
+      std::make_tuple(dal::Field{&SelectTree::Id, "menu_id", "id"},
+                      dal::Field{&SelectTree::Label, "menu_name", "label"},
+                      dal::Field{&SelectTree::Children, "", "children"},
+                      dal::Field{&SelectTree::ParentId, "parent_id", ""});
 };
 
 // A row of the menu list; also the input of the route-tree builder: the detail's fields and

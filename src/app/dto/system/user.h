@@ -67,7 +67,7 @@ struct AuthUserInfoResponse : UserDetailResponse {
                      std::make_tuple(dal::Field{&AuthUserInfoResponse::Roles, "", "roles"}));
 };
 
-// Filters of the user list and the user export.
+// Filters of the user list; the export binds the same record, so it holds what the list shows.
 struct UserListRequest {
   std::int64_t PageNum = 0;
   std::int64_t PageSize = 0;

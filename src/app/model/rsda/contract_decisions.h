@@ -57,7 +57,7 @@ struct ContractTermination {
   datetime::Date ApplicationDate;
   datetime::Date TerminationDate;  // the day the termination takes effect
   std::string Status;
-  std::string Remarks;  // a decision replaces them with its own
+  std::string Remarks;  // overwritten by the approver's note when decided
   std::string ApprovedBy;
   datetime::Date ApprovedDate;
 

@@ -28,7 +28,7 @@ struct BaseSet {
   std::int64_t LaborReminderDays = 0;
   std::int64_t ReviewReminderDays = 0;
   std::int64_t LeaveReminderDays = 0;
-  bool IsPic = false;            // the home page shows the background picture
+  bool IsPic = false;            // a switch of its own, so turning the picture off keeps its path
   std::string BackgroundPicurl;  // "/" + upload folder + "background/" + file name, or ""
   bool IsNickName = false;
   bool IsReminderLoginfo = false;

@@ -19,7 +19,7 @@ inline constexpr const char* NoticeDraft = "0";
 inline constexpr const char* NoticeReleased = "1";
 inline constexpr const char* NoticeRevoked = "2";
 
-struct SysAnnountcement {
+struct SysAnnouncement {
   std::int64_t Id = 0;
   std::string Title;
   std::string MsgContent;
@@ -36,7 +36,7 @@ struct SysAnnountcement {
   datetime::Datetime UpdateTime;
   std::string UserIds;  // for "USER": account names separated by commas
 
-  using A = SysAnnountcement;
+  using A = SysAnnouncement;
   static constexpr std::string_view kTable = "sys_annountcement";
   static constexpr auto kFields = std::make_tuple(
       dal::Field{&A::Id, "id", "id", dal::kPrimaryKey | dal::kAuto},

@@ -12,7 +12,7 @@
 
 namespace kv::model::system {
 
-struct SysAnnountcementSend {
+struct SysAnnouncementSend {
   std::int64_t Id = 0;
   std::int64_t AnntId = 0;
   std::int64_t UserId = 0;
@@ -25,15 +25,15 @@ struct SysAnnountcementSend {
 
   static constexpr std::string_view kTable = "sys_annountcement_send";
   static constexpr auto kFields = std::make_tuple(
-      dal::Field{&SysAnnountcementSend::Id, "id", "id", dal::kPrimaryKey | dal::kAuto},
-      dal::Field{&SysAnnountcementSend::AnntId, "annt_id", "anntId"},
-      dal::Field{&SysAnnountcementSend::UserId, "user_id", "userId"},
-      dal::Field{&SysAnnountcementSend::ReadFlag, "read_flag", "readFlag"},
-      dal::Field{&SysAnnountcementSend::ReadTime, "read_time", "readTime"},
-      dal::Field{&SysAnnountcementSend::CreateBy, "create_by", "createBy"},
-      dal::Field{&SysAnnountcementSend::CreateTime, "create_time", "createTime"},
-      dal::Field{&SysAnnountcementSend::UpdateBy, "update_by", "updateBy"},
-      dal::Field{&SysAnnountcementSend::UpdateTime, "update_time", "updateTime"});
+      dal::Field{&SysAnnouncementSend::Id, "id", "id", dal::kPrimaryKey | dal::kAuto},
+      dal::Field{&SysAnnouncementSend::AnntId, "annt_id", "anntId"},
+      dal::Field{&SysAnnouncementSend::UserId, "user_id", "userId"},
+      dal::Field{&SysAnnouncementSend::ReadFlag, "read_flag", "readFlag"},
+      dal::Field{&SysAnnouncementSend::ReadTime, "read_time", "readTime"},
+      dal::Field{&SysAnnouncementSend::CreateBy, "create_by", "createBy"},
+      dal::Field{&SysAnnouncementSend::CreateTime, "create_time", "createTime"},
+      dal::Field{&SysAnnouncementSend::UpdateBy, "update_by", "updateBy"},
+      dal::Field{&SysAnnouncementSend::UpdateTime, "update_time", "updateTime"});
 };
 
 }  // namespace kv::model::system

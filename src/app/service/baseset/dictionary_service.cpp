@@ -1,7 +1,9 @@
 #include "app/service/baseset/dictionary_service.h"
 
+#include <exception>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 
 #include "app/model/rsda/baseinfo.h"
 #include "common/excel/importer.h"
@@ -97,6 +99,59 @@ std::int64_t DictionaryService<D>::BatchCreate(const std::vector<Entry>& items) 
   rows.reserve(items.size());
   for (const Entry& item : items) rows.push_back(Entry{0, item.Text});
   return excel::InsertAll(DB, rows);
+}
+
+namespace {
+
+constexpr const char* kErrEmptyHeader = "读取的Excel表头为空！请检查。";
+constexpr const char* kErrWrongHeader =
+    "Excel表头不正确，期望第一列的表头名称为 %s，而实际为 %s，请修改成期望的名称。";
+constexpr const char* kErrNoRows = "导入的Excel数据不能为空！请检查。";
+constexpr const char* kErrRows = "导入失败，共 %d 条数据错误，错误如下：<br/>%s";
+constexpr const char* kErrRowItem = "%d、错误：%s";
+constexpr const char* kErrBatch = "导入失败：%s";
+
+}  // namespace
+
+template <typename D>
+std::string DictionaryService<D>::Import(const excel::Sheet& sheet, std::int64_t* stored) const {
+  using Row = dto::baseset::DictionaryImportRow<D>;
+  const std::string& a1 = sheet.Cell(1, 0);
+  if (excel::IsBlank(a1)) return kErrEmptyHeader;
+  if (a1 != D::kTitle) return excel::ImportMessage(kErrWrongHeader, D::kTitle, a1);
+
+  // A1 holds the title exactly, so the first exact match is column A.
+  excel::ImportColumns<Row> columns(sheet.Row(1), excel::HeaderMatch{false, false});
+  const std::string blankRow = std::string("第 %d 行的 ") + D::kTitle + " 列数据为空！";
+  const std::string existing = std::string("第 %d 行的") + D::kTitle + " %s 已存在";
+  const std::string repeated =
+      std::string("第 %d 行的") + D::kTitle + " %s 与第 %d 行重复！";
+  excel::ImportErrors errors;
+  std::unordered_map<std::string, int> accepted;  // text -> the row that brought it
+  std::vector<Entry> entries;
+  std::size_t rows = 0;
+  excel::ForEachImportRow(sheet, columns, true, [&](const auto& item) {
+    ++rows;
+    const std::string& text = item.record.Text;
+    if (excel::IsBlank(text)) {
+      errors.Add(blankRow, item.number);
+    } else if (auto earlier = accepted.find(text); earlier != accepted.end()) {
+      errors.Add(repeated, item.number, text, earlier->second);
+    } else if (GetByName(text).Id > 0) {
+      errors.Add(existing, item.number, text);
+    } else {
+      accepted.emplace(text, item.number);
+      entries.push_back({0, text});
+    }
+  });
+  if (rows == 0) return kErrNoRows;
+  if (!errors.Empty()) return errors.Text(kErrRows, kErrRowItem);
+  try {
+    *stored = BatchCreate(entries);
+  } catch (const std::exception& e) {
+    return excel::ImportMessage(kErrBatch, std::string_view(e.what()));
+  }
+  return "";
 }
 
 template class DictionaryService<model::baseset::Educational>;

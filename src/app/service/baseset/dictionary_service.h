@@ -14,6 +14,7 @@
 #include "app/dto/list_frame.h"
 #include "app/model/baseset/dictionary.h"
 #include "app/service/row_rules.h"
+#include "common/excel/xlsx_reader.h"
 #include "framework/dal/db.h"
 
 namespace kv::service::baseset {
@@ -54,6 +55,11 @@ class DictionaryService {
   void Delete(const std::vector<std::int64_t>& ids) const;
   // Inserts the texts in order, all or none; returns the number inserted.
   std::int64_t BatchCreate(const std::vector<Entry>& items) const;
+  // The import of a read sheet: A1 must hold the dictionary's title exactly; every row below
+  // (rows without a value between included) must bring a text that is neither stored nor
+  // brought by an earlier row. Returns "" with the number stored in *stored, or the refusal
+  // (the rows' messages numbered), storing nothing.
+  std::string Import(const excel::Sheet& sheet, std::int64_t* stored) const;
 
   dal::Db& DB;
 };

@@ -53,7 +53,8 @@ ClientFile ResolveClientFile(std::string_view filename);
 // Whether the accepted file lies in the temporary picture folder (or is that folder).
 bool IsTemporaryUpload(const ClientFile& file);
 
-// The status of the path can be read (a file or a folder).
+// Only stat() is asked, so a folder counts as well as a file: the page wants to know whether
+// anything is there before it offers the download or the removal.
 bool FileExists(const std::string& path);
 
 // Removes the file; folders are never removed. "" on success, else the failure message.

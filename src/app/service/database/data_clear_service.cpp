@@ -97,7 +97,7 @@ const std::vector<Group> kSystemGroups = {
      {},
      {{"DELETE FROM sys_role_menu WHERE role_id <> 1", "清除角色菜单关联失败: "},
       {"DELETE FROM sys_role WHERE role_id <> 1", "清除角色数据失败: "}}},
-    {&ClearRequest::IsAnnountcement,
+    {&ClearRequest::IsAnnouncement,
      {},
      {{"DELETE FROM sys_annountcement_send", "清除通告发送记录失败: "},
       {"DELETE FROM sys_annountcement", "清除通告消息数据失败: "}}},
@@ -154,7 +154,7 @@ const std::vector<DatedKind> kDatedKinds = {
      "按时间段清除请销假数据失败: "},
     {&ClearByDateRequest::IsPartyFeeByDate, "party_fee_records", "id", "payment_date", false, {},
      "按时间段清除党费数据失败: "},
-    {&ClearByDateRequest::IsAnnountcementByDate, "sys_annountcement", "id", "send_time", true,
+    {&ClearByDateRequest::IsAnnouncementByDate, "sys_annountcement", "id", "send_time", true,
      {{"sys_annountcement_send", "annt_id", nullptr, "", "按时间段清除通告发送记录失败: "}},
      "按时间段清除通告消息数据失败: "},
 };

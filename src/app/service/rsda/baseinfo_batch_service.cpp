@@ -12,8 +12,9 @@ using model::rsda::BaseInfo;
 
 // The columns the recomputation reads and writes.
 struct Seniority : BaseInfo {
-  static constexpr auto kFields = dal::Pick(BaseInfo::kFields, &BaseInfo::Id, &BaseInfo::JobDate,
-                                            &BaseInfo::Gl, &BaseInfo::EmployDate, &BaseInfo::Bdwgl);
+  static constexpr auto kFields =
+      dal::Pick(BaseInfo::kFields, &BaseInfo::Id, &BaseInfo::JobDate, &BaseInfo::ServiceYears,
+                &BaseInfo::EmployDate, &BaseInfo::CompanyServiceYears);
 };
 
 // The fields a batch update may set: request key, column and the words of the log title.
@@ -51,7 +52,7 @@ int FullYears(const datetime::TimePoint& date, const datetime::TimePoint& today)
   return years < 0 ? 0 : years;
 }
 
-void BaseInfoService::BatchUpdateGongling() {
+void BaseInfoService::BatchUpdateServiceYears() {
   std::vector<Seniority> rows = dal::Find<Seniority>(DB);
   datetime::TimePoint today = datetime::ClockToday();
   dal::Tx tx = DB.Begin();
@@ -59,13 +60,13 @@ void BaseInfoService::BatchUpdateGongling() {
     bool changed = false;
     if (!r.EmployDate.IsZero()) {
       double years = FullYears(r.EmployDate, today);
-      changed |= years != r.Bdwgl;
-      r.Bdwgl = years;
+      changed |= years != r.CompanyServiceYears;
+      r.CompanyServiceYears = years;
     }
     if (!r.JobDate.IsZero()) {
       double years = FullYears(r.JobDate, today);
-      changed |= years != r.Gl;
-      r.Gl = years;
+      changed |= years != r.ServiceYears;
+      r.ServiceYears = years;
     }
     if (changed) dal::Update(tx, r, {"gl", "bdwgl"});
   }

@@ -128,7 +128,7 @@ std::string HistoryRows(dal::Db& db, const dal::Where& filters, const char* tabl
     if (total) *total = page.total;
     return "";
   }
-  // Ids: each piece trimmed must be a whole number; the filters do not apply.
+  // Ids: each trimmed item must be a whole number; the filters do not apply.
   std::vector<std::int64_t> ids;
   std::size_t start = 0;
   while (start <= selections.size()) {

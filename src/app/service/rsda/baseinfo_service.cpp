@@ -23,7 +23,7 @@ struct TextFilter {
 const TextFilter kTextFilters[] = {
     {"bid", &Req::Bid},
     {"name", &Req::Name},
-    {"cym", &Req::Cym},
+    {"cym", &Req::FormerName},
     {"sex", &Req::Sex},
     {"nation", &Req::Nation},
     {"native_place", &Req::NativePlace},
@@ -33,55 +33,55 @@ const TextFilter kTextFilters[] = {
     {"code_id", &Req::CodeId},
     {"educational", &Req::Educational},
     {"school", &Req::School},
-    {"bysj", &Req::Bysj},
+    {"bysj", &Req::GraduationDate},
     {"major", &Req::Major},
     {"mobile", &Req::Mobile},
     {"interest", &Req::Interest},
     {"address", &Req::Address},
-    {"dah", &Req::Dah},
+    {"dah", &Req::ArchiveNumber},
     {"department", &Req::Department},
     {"professional", &Req::Professional},
     {"position", &Req::Position},
     {"trade", &Req::Trade},
     {"jobtitle", &Req::Jobtitle},
-    {"hkgksj", &Req::Hkgksj},
-    {"hkqcsj", &Req::Hkqcsj},
-    {"hukou", &Req::Hukou},
-    {"jiankang", &Req::Jiankang},
-    {"zzdjqk", &Req::Zzdjqk},
-    {"ndkhqk", &Req::Ndkhqk},
+    {"hkgksj", &Req::HukouAttachedDate},
+    {"hkqcsj", &Req::HukouMovedOutDate},
+    {"hukou", &Req::HukouPlace},
+    {"jiankang", &Req::Health},
+    {"zzdjqk", &Req::ProbationAndGrading},
+    {"ndkhqk", &Req::AnnualReviews},
     {"professional_date", &Req::ProfessionalDate},
     {"position_date", &Req::PositionDate},
-    {"gongzi", &Req::Gongzi},
-    {"grjl", &Req::Grjl},
-    {"jtcy", &Req::Jtcy},
-    {"xljy", &Req::Xljy},
-    {"jckh", &Req::Jckh},
-    {"gzjl", &Req::Gzjl},
+    {"gongzi", &Req::Salary},
+    {"grjl", &Req::Resume},
+    {"jtcy", &Req::FamilyMembers},
+    {"xljy", &Req::EducationHistory},
+    {"jckh", &Req::RewardsAndPenalties},
+    {"gzjl", &Req::WorkHistory},
 };
 
 }  // namespace
 
 dal::Where BaseInfoService::BuildQuery(const BaseInfoListRequest& req) {
   dal::Where w;
-  bool substring = req.SeachModle == "1";
+  bool substring = req.SearchMode == "1";
   for (const auto& f : kTextFilters) w.Text(f.column, req.*f.member, substring);
-  w.And("sflz = ?", dal::Args(req.Sflz));
-  if (req.Hksfgk == "是") {
+  w.And("sflz = ?", dal::Args(req.Resigned));
+  if (req.HukouAttached == "是") {
     w.And("hksfgk = ?", dal::Args(true));
-  } else if (req.Hksfgk == "否") {
+  } else if (req.HukouAttached == "否") {
     w.And("hksfgk = ?", dal::Args(false));
   }
   w.Between("birth_date", req.BirthDateBegin, req.BirthDateEnd);
   w.Between("job_date", req.JobDateBegin, req.JobDateEnd);
   w.Between("employ_date", req.EmployDateBegin, req.EmployDateEnd);
-  w.Range("gl", req.GlBegin, req.GlEnd);
-  w.Range("bdwgl", req.BdwglBegin, req.BdwglEnd);
+  w.Range("gl", req.ServiceYearsBegin, req.ServiceYearsEnd);
+  w.Range("bdwgl", req.CompanyServiceYearsBegin, req.CompanyServiceYearsEnd);
   return w;
 }
 
-dto::ListResult<BaseInfoListResponse> BaseInfoService::GetBaeInfoList(const BaseInfoListRequest& req,
-                                                                      bool paged) {
+dto::ListResult<BaseInfoListResponse> BaseInfoService::GetBaseInfoList(
+    const BaseInfoListRequest& req, bool paged) {
   return dto::ListRecords<BaseInfoListResponse>(DB, BuildQuery(req), "ORDER BY id", req.PageNum,
                                                 req.PageSize, req.Selections,
                                                 paged ? dto::ForList : dto::ForExport);
@@ -166,7 +166,7 @@ const rules::Table<BaseInfo>& BaseInfoRules() {
       T::Date(&BaseInfo::BirthDate, "出生日期"),
       T::Date(&BaseInfo::JobDate, "参加工作时间"),
       T::Date(&BaseInfo::EmployDate, "进入本单位时间"),
-      T::OneOf(&BaseInfo::Hksfgk, "户口是否挂靠", {"是", "否"})};
+      T::OneOf(&BaseInfo::HukouAttached, "户口是否挂靠", {"是", "否"})};
   return t;
 }
 
@@ -201,7 +201,7 @@ std::string BaseInfoService::Create(SaveBaseInfo req) {
 void BaseInfoService::CreateBaseInfo(const BaseInfo& rec) {
   BaseInfo row = rec;
   row.Id = 0;
-  row.Sflz = false;
+  row.Resigned = false;
   dal::Tx tx = DB.Begin();
   dal::Insert(tx, row);
   tx.Commit();
@@ -240,7 +240,7 @@ std::int64_t BaseInfoService::BatchCreateBaseInfo(std::vector<BaseInfo> records)
   dal::Tx tx = DB.Begin();
   for (auto& r : records) {
     r.Id = 0;
-    r.Sflz = false;
+    r.Resigned = false;
     r.UpdateBy.clear();
     r.UpdateTime = {};
     dal::Insert(tx, r);

@@ -42,8 +42,8 @@ class BaseInfoService {
 
   // The filtered list by ascending id, with the `selections` rule of every list; `paged` false
   // takes the export's rule (empty: the page, "all": every filtered row).
-  dto::ListResult<BaseInfoListResponse> GetBaeInfoList(const BaseInfoListRequest& req, bool paged);
-  // The filters of the list and the export.
+  dto::ListResult<BaseInfoListResponse> GetBaseInfoList(const BaseInfoListRequest& req, bool paged);
+  // One filter builder, so that the export always holds the rows the list shows.
   static dal::Where BuildQuery(const BaseInfoListRequest& req);
   // The active record with this number (highest id), or a record of zeros (id 0).
   BaseInfoListResponse GetBaseInfoByBid(const std::string& bid);
@@ -78,7 +78,7 @@ class BaseInfoService {
   // ---- seniority and batch field update (baseinfo_batch_service.cpp) ------------------------
 
   // Brings gl and bdwgl of every record up to today in full years.
-  void BatchUpdateGongling();
+  void BatchUpdateServiceYears();
   // Sets one field of the fixed list in the chosen records; the refusal of an unknown field, or
   // "" with `title` the log title.
   std::string BatchUpdateBaseInfo(const dto::rsda::BatchUpdateBaseInfoRequest& req,
@@ -95,8 +95,9 @@ class BaseInfoService {
 
   // The two sample records of the import template.
   static std::vector<model::rsda::BaseInfo> TemplateRows();
-  // Checks every data row of an uploaded sheet and stores them all, or none. Returns the
-  // refusal text, or "" with `stored` the number of records stored.
+  // Checks every data row of a read sheet (ReadImportSheet has refused an empty one or one of
+  // the header alone) and stores them all, or none. Returns the refusal text, or "" with
+  // `stored` the number of records stored.
   std::string ImportBaseInfo(const excel::Sheet& sheet, const std::string& operName,
                              std::int64_t* stored);
 
@@ -109,7 +110,7 @@ class BaseInfoService {
                          const std::string& operName);
   dto::ListResult<dto::rsda::TransferInfoListResponse> GetTransferInfoList(
       bool paged, const dto::rsda::TransferInfoListRequest& req);
-  // The export's rows by `selections`; "ID格式错误" for a piece that is no id.
+  // The export's rows by `selections`; "ID格式错误" for an item that is no id.
   std::string GetTransferExportRows(const dto::rsda::TransferInfoListRequest& req,
                                     std::vector<dto::rsda::TransferInfoListResponse>* rows);
   // Undoes and deletes history rows; one id that does not exist is "record not found".

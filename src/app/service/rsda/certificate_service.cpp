@@ -112,7 +112,7 @@ std::string_view StatusAt(const datetime::Date& endDate, bool reviewPending,
 
 dal::Where CertificateService::BuildQuery(const CertificateListRequest& req) {
   dal::Where w;
-  bool substring = req.SeachModle == "1";
+  bool substring = req.SearchMode == "1";
   for (const auto& f : kTextFilters) w.Text(f.column, req.*f.member, substring);
   w.Between("c.start_date", req.StartDateBegin, req.StartDateEnd);
   w.Between("c.end_date", req.EndDateBegin, req.EndDateEnd);

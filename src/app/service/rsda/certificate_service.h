@@ -13,6 +13,7 @@
 #include "app/dto/list_frame.h"
 #include "app/dto/rsda/certificate.h"
 #include "app/service/row_rules.h"
+#include "common/excel/xlsx_reader.h"
 #include "framework/dal/db.h"
 #include "framework/dal/where.h"
 
@@ -53,6 +54,11 @@ class CertificateService {
   std::int64_t CreateCertificate(const CreateCertificateRequest& req);
   // One transaction, one insert per record in order; returns the number stored.
   std::int64_t BatchCreateCertificate(const std::vector<SaveCertificate>& records);
+  // The import of a read sheet (ReadImportSheet has refused an empty one): the titles 编号 and
+  // 证件名称 must be in the header, the other columns come by the column display settings; every
+  // row is checked against CertificateRules before anything is stored. Returns "" with the
+  // number stored in *stored, or the refusal (the rows' messages numbered), storing nothing.
+  std::string ImportCertificates(const excel::Sheet& sheet, std::int64_t* stored);
   // Updates the edited columns (never bid) and the review rows of the certificate `req.Id` in one
   // transaction. Returns kErrNoCertificate and writes nothing when there is no such certificate;
   // otherwise "" with the stored record (before the update) in *stored.

@@ -1,10 +1,12 @@
 #include "app/service/rsda/contract_renewals_service.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string_view>
 
 #include "app/model/rsda/contracts.h"
+#include "app/service/rsda/contracts_service.h"
 #include "framework/dal/where.h"
 #include "framework/datetime/datetime.h"
 
@@ -137,7 +139,7 @@ dto::ListResult<ContractsRenewalListResponse> ContractRenewalsService::GetContra
   } else if (req.FilterTimeRange == "expired") {
     w.And("c.expiry_date < ?", dal::Args(day(0)));
   }
-  bool substring = req.SeachModle != "2";
+  bool substring = req.SearchMode != "2";
   w.Text("c.bid", req.Bid, substring);
   w.Text("bi.name", req.Name, substring);
   w.Text("c.contract_number", req.ContractNumber, substring);
@@ -197,7 +199,7 @@ void ContractRenewalsService::UpdateContractsRenewal(const SaveContractsRenewal&
 }
 
 std::string ContractRenewalsService::ApprovalContractsRenewal(
-    const ApprovalContractsRenewalRequest& req) {
+    const ApprovalContractsRenewalRequest& req, std::string* reviewed) {
   bool passing = req.Result == m::RenewalResultPassed;
   dal::Tx tx = DB.Begin();
   std::vector<ContractRenewal> application;
@@ -218,11 +220,12 @@ std::string ContractRenewalsService::ApprovalContractsRenewal(
                     req.ContractId));
   if (passing) Renew(tx, *contract, application.front(), req.NewNumber, req.RenewalDate);
   tx.Commit();
+  *reviewed = PersonLabel(ContractsService(DB).GetContractsById(req.ContractId));
   return "";
 }
 
 std::string ContractRenewalsService::BatchApprovalContractsRenewal(
-    const BatchApprovalContractsRenewalRequest& req) {
+    const BatchApprovalContractsRenewalRequest& req, std::vector<std::string>* reviewed) {
   bool passing = req.Result == m::RenewalResultPassed;
   dal::Tx tx = DB.Begin();
   std::vector<std::pair<m::Contracts, ContractRenewal>> renewals;
@@ -246,6 +249,14 @@ std::string ContractRenewalsService::BatchApprovalContractsRenewal(
   for (const auto& [contract, application] : renewals)
     Renew(tx, contract, application, contract.ContractNumber + "_New", req.RenewalDate);
   tx.Commit();
+  std::vector<std::int64_t> ids = req.ContractIds;
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  ContractsService contracts(DB);
+  for (std::int64_t id : ids) {
+    auto contract = contracts.GetContractsById(id);
+    if (contract.Id != 0) reviewed->push_back(PersonLabel(contract));
+  }
   return "";
 }
 

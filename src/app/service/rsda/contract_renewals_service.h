@@ -43,11 +43,16 @@ class ContractRenewalsService {
   // Writes dates, salary and comments on every application of the contract.
   void UpdateContractsRenewal(const SaveContractsRenewal& application);
   // Writes the review on every application of the contract; a passing one renews it from its
-  // lowest-id application under `newNumber`.
-  std::string ApprovalContractsRenewal(const ApprovalContractsRenewalRequest& req);
+  // lowest-id application under `newNumber`. On success *reviewed is the contract's person as
+  // "[bid_name]" (read after the commit), for the log title.
+  std::string ApprovalContractsRenewal(const ApprovalContractsRenewalRequest& req,
+                                       std::string* reviewed);
   // Writes the review on every application of the listed contracts; a passing one renews each
-  // listed contract that has an application, from the lowest-id one, as "<number>_New".
-  std::string BatchApprovalContractsRenewal(const BatchApprovalContractsRenewalRequest& req);
+  // listed contract that has an application, from the lowest-id one, as "<number>_New". On
+  // success *reviewed holds the "[bid_name]" of each listed contract that exists, by ascending
+  // id and once each (read after the commit), for the log title.
+  std::string BatchApprovalContractsRenewal(const BatchApprovalContractsRenewalRequest& req,
+                                            std::vector<std::string>* reviewed);
 
   dal::Db& DB;
 };

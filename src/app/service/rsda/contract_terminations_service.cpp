@@ -1,6 +1,7 @@
 #include "app/service/rsda/contract_terminations_service.h"
 
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include "app/model/rsda/contracts.h"
@@ -26,8 +27,6 @@ constexpr std::string_view kOrder =
     "ORDER BY CASE WHEN ct.status = '待审批' THEN 0 ELSE 1 END, "
     "ABS(DATEDIFF(ct.termination_date, ?)) ASC, c.id, ct.id";
 
-std::string Trimmed(const std::string& s) { return std::string(excel::TrimSpace(s)); }
-
 }  // namespace
 
 dto::ListResult<ContractsTerminationListResponse>
@@ -40,7 +39,7 @@ ContractTerminationsService::GetContractsTerminationList(dto::ListPurpose purpos
       {"rejected", m::TerminationStatusRejected}};
   if (auto tab = kTabs.find(req.FilterStatus); tab != kTabs.end())
     w.And("ct.status = ?", dal::Args(tab->second));
-  bool substring = req.SeachModle != "2";
+  bool substring = req.SearchMode != "2";
   w.Text("c.bid", req.Bid, substring);
   w.Text("bi.name", req.Name, substring);
   w.Text("c.contract_number", req.ContractNumber, substring);
@@ -133,16 +132,59 @@ std::string ContractTerminationsService::ApprovalContractsTermination(
   return "";
 }
 
+namespace {
+
+// The contract a row applies for: the person's contract of that number in force or expired,
+// with the lowest id; nullopt when there is none.
+std::optional<std::int64_t> ContractApplied(dal::Db& db, const ContractsTerminationImportRow& t) {
+  auto ids = dal::Pluck(db,
+                        "SELECT id FROM contracts WHERE bid = ? AND contract_number = ? AND "
+                        "status IN (?, ?) ORDER BY id LIMIT 1",
+                        dal::Args(t.Bid, t.ContractNumber, m::ContractStatusActive,
+                                  m::ContractStatusExpired));
+  if (ids.empty()) return std::nullopt;
+  return std::stoll(ids.front());
+}
+
+// The status of an open application for the contract (awaiting approval or rejected, stored or
+// brought by an earlier row of the workbook); "" when there is none.
+std::string OpenApplication(dal::Db& db, std::int64_t contractId,
+                            const std::map<std::int64_t, int>& inThisFile) {
+  auto open = dal::Pluck(db,
+                         "SELECT status FROM contract_terminations WHERE contract_id = ? AND "
+                         "status IN (?, ?) ORDER BY id LIMIT 1",
+                         dal::Args(contractId, m::TerminationStatusPending,
+                                   m::TerminationStatusRejected));
+  if (!open.empty()) return open.front();
+  if (inThisFile.count(contractId)) return std::string(m::TerminationStatusPending);
+  return "";
+}
+
+// The message of the first required value the row lacks, or "".
+std::string MissingValue(int n, const ContractsTerminationImportRow& t) {
+  const std::pair<const char*, const std::string*> required[] = {
+      {"第 %d 行的终止类型为空！", &t.TerminationType},
+      {"第 %d 行的终止原因为空！", &t.Reason},
+      {"第 %d 行的申请日期为空！", &t.ApplicationDate},
+      {"第 %d 行的终止生效日期为空！", &t.TerminationDate}};
+  for (const auto& [message, cell] : required) {
+    if (cell->empty()) return excel::ImportMessage(message, n);
+  }
+  return "";
+}
+
+}  // namespace
+
 void ContractTerminationsService::CheckImportRows(
     const std::vector<excel::ImportRow<ContractsTerminationImportRow>>& rows,
     excel::ImportErrors* errors, std::vector<SaveContractsTermination>* accepted) {
   std::map<std::int64_t, int> inThisFile;  // contract id -> the row that applies for it
   for (const auto& r : rows) {
     if (r.blank) continue;
-    ContractsTerminationImportRow t;
-    dal::ForEachField<ContractsTerminationImportRow>(
-        [&](const auto& f) { t.*(f.member) = Trimmed(r.record.*(f.member)); });
-    int n = r.number;
+    const ContractsTerminationImportRow t = excel::TrimmedTexts(r.record);
+    const int n = r.number;
+    // The person and the contract, an open application, the required values: the first
+    // failure only; then both dates' forms and their order.
     if (t.Bid.empty()) {
       errors->Add("第 %d 行的编号为空！", n);
       continue;
@@ -151,44 +193,22 @@ void ContractTerminationsService::CheckImportRows(
       errors->Add("第 %d 行的合同编号为空！", n);
       continue;
     }
-    auto ids = dal::Pluck(DB,
-                          "SELECT id FROM contracts WHERE bid = ? AND contract_number = ? AND "
-                          "status IN (?, ?) ORDER BY id LIMIT 1",
-                          dal::Args(t.Bid, t.ContractNumber, m::ContractStatusActive,
-                                    m::ContractStatusExpired));
-    if (ids.empty()) {
+    std::optional<std::int64_t> contractId = ContractApplied(DB, t);
+    if (!contractId) {
       errors->Add(
           "第 %d 行的编号和合同编号在劳动合同列表中不存在，或者只能导入合同状态为“履行中”或“已到期”"
           "的合同终止申请！",
           n);
       continue;
     }
-    std::int64_t contractId = std::stoll(ids.front());
-    auto open = dal::Pluck(DB,
-                           "SELECT status FROM contract_terminations WHERE contract_id = ? AND "
-                           "status IN (?, ?) ORDER BY id LIMIT 1",
-                           dal::Args(contractId, m::TerminationStatusPending,
-                                     m::TerminationStatusRejected));
-    if (open.empty() && inThisFile.count(contractId))
-      open.push_back(std::string(m::TerminationStatusPending));
-    if (!open.empty()) {
-      errors->Add("第 %d 行的合同已存在状态为“%s”的终止申请，无法重复导入！", n, open.front());
+    if (std::string open = OpenApplication(DB, *contractId, inThisFile); !open.empty()) {
+      errors->Add("第 %d 行的合同已存在状态为“%s”的终止申请，无法重复导入！", n, open);
       continue;
     }
-    const std::pair<const char*, const std::string*> required[] = {
-        {"第 %d 行的终止类型为空！", &t.TerminationType},
-        {"第 %d 行的终止原因为空！", &t.Reason},
-        {"第 %d 行的申请日期为空！", &t.ApplicationDate},
-        {"第 %d 行的终止生效日期为空！", &t.TerminationDate}};
-    bool missing = false;
-    for (const auto& [message, cell] : required) {
-      if (cell->empty()) {
-        errors->Add(message, n);
-        missing = true;
-        break;
-      }
+    if (std::string missing = MissingValue(n, t); !missing.empty()) {
+      errors->Add(std::move(missing));
+      continue;
     }
-    if (missing) continue;
     auto applied = utils::ParseDate(t.ApplicationDate);
     auto effective = utils::ParseDate(t.TerminationDate);
     if (!applied) errors->Add("第 %d 行的%s格式不正确！", n, "申请日期");
@@ -198,9 +218,9 @@ void ContractTerminationsService::CheckImportRows(
       errors->Add("第 %d 行的终止生效日期必须大于申请日期！", n);
       continue;
     }
-    inThisFile.emplace(contractId, n);
+    inThisFile.emplace(*contractId, n);
     SaveContractsTermination a;
-    a.ContractId = contractId;
+    a.ContractId = *contractId;
     a.TerminationType = t.TerminationType;
     a.Reason = t.Reason;
     a.ApplicationDate = datetime::Date(*applied);
@@ -208,6 +228,30 @@ void ContractTerminationsService::CheckImportRows(
     a.Remarks = t.Remarks;
     accepted->push_back(std::move(a));
   }
+}
+
+std::string ContractTerminationsService::ImportTerminations(const excel::Sheet& sheet,
+                                                            std::int64_t* stored) {
+  excel::ImportColumns<ContractsTerminationImportRow> columns(sheet.Row(1));
+  for (const auto& [key, title] :
+       {std::pair{"bid", "编号"}, {"contractNumber", "合同编号"}, {"terminationType", "终止类型"},
+        {"reason", "终止原因"}, {"applicationDate", "申请日期"},
+        {"terminationDate", "终止生效日期"}}) {
+    if (!columns.Has(key)) return std::string("Excel表头中未找到“") + title + "”这一列！";
+  }
+  // 备注 is read from the first column of that title, the others from the last.
+  excel::ImportColumns<ContractsTerminationImportRow> firstColumns(
+      sheet.Row(1), excel::HeaderMatch{true, false});
+  auto rows = excel::ReadImportRows(sheet, columns, false);
+  auto firstRows = excel::ReadImportRows(sheet, firstColumns, false);
+  for (std::size_t i = 0; i < rows.size() && i < firstRows.size(); ++i)
+    rows[i].record.Remarks = firstRows[i].record.Remarks;
+
+  excel::ImportErrors errors;
+  std::vector<SaveContractsTermination> accepted;
+  CheckImportRows(rows, &errors, &accepted);
+  return excel::StoreCheckedRows<dal::DbError>(
+      errors, accepted, stored, [&] { return BatchCreateContractsTermination(accepted); });
 }
 
 std::vector<ContractsTerminationListResponse> ContractTerminationsService::TemplateRows() {

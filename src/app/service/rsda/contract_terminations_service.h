@@ -42,6 +42,11 @@ class ContractTerminationsService {
   // and ends the contract; "rejected": decides those awaiting approval. Returns the refusal.
   std::string ApprovalContractsTermination(const ApprovalContractsTerminationRequest& req);
 
+  // The import of a read sheet (ReadImportSheet has refused an empty one): the titles 编号,
+  // 合同编号, 终止类型, 终止原因, 申请日期 and 终止生效日期 must be in the header; every row is
+  // checked (CheckImportRows) before anything is stored. Returns "" with the number stored in
+  // *stored, or the refusal (the rows' messages numbered), storing nothing.
+  std::string ImportTerminations(const excel::Sheet& sheet, std::int64_t* stored);
   // The import's checks of every data row (numbered as in the sheet; `remarks` holds each row's
   // 备注 cell): the messages go to `errors`, the applications of rows without one to `accepted`.
   void CheckImportRows(const std::vector<excel::ImportRow<ContractsTerminationImportRow>>& rows,

@@ -33,8 +33,6 @@ std::set<std::string> Among(dal::Executor& db, const std::string& select, const 
   return found;
 }
 
-std::string Trimmed(const std::string& s) { return std::string(excel::TrimSpace(s)); }
-
 datetime::Date DateOf(const std::string& cell) {
   auto t = cell.empty() ? std::nullopt : utils::ParseDate(cell);
   return t ? datetime::Date(*t) : datetime::Date();
@@ -42,99 +40,140 @@ datetime::Date DateOf(const std::string& cell) {
 
 }  // namespace
 
+namespace {
+
+// The trimmed data rows of the workbook, with their sheet numbers.
+std::vector<std::pair<int, ContractsImportRow>> TrimmedRows(
+    const std::vector<excel::ImportRow<ContractsImportRow>>& rows) {
+  std::vector<std::pair<int, ContractsImportRow>> items;
+  for (const auto& r : rows) {
+    if (!r.blank) items.emplace_back(r.number, excel::TrimmedTexts(r.record));
+  }
+  return items;
+}
+
+// What the stored rows say about the workbook's numbers, asked once for all rows: the persons
+// that exist, the contract numbers in use, the persons with a contract in force or expired.
+// A later row of the workbook meets the earlier accepted ones as stored contracts.
+struct StoredFacts {
+  std::set<std::string> persons, usedNumbers, activeBids;
+};
+
+StoredFacts ReadStoredFacts(dal::Executor& db,
+                            const std::vector<std::pair<int, ContractsImportRow>>& items) {
+  std::set<std::string> bids, numbers;
+  for (const auto& [n, t] : items) {
+    bids.insert(t.Bid);
+    numbers.insert(t.ContractNumber);
+  }
+  StoredFacts facts;
+  facts.persons = Among(db, "SELECT DISTINCT bid FROM baseinfo", "bid", bids);
+  facts.usedNumbers =
+      Among(db, "SELECT DISTINCT contract_number FROM contracts", "contract_number", numbers);
+  facts.activeBids =
+      Among(db, "SELECT DISTINCT bid FROM contracts", "bid", bids,
+            dal::Args(m::ContractStatusActive, m::ContractStatusExpired), "status IN (?, ?) AND ");
+  return facts;
+}
+
+// Presence, the person, the number and the one active contract: the message of the first
+// failure, or "". The required values by the contract's rules; the persons were looked up for
+// the whole workbook at once, under the rule's message.
+std::string FirstRefusal(dal::Db& db, int n, const ContractsImportRow& t, const StoredFacts& facts) {
+  auto cell = [&](std::string_view key) { return excel::TextByKey(t, key); };
+  if (auto fault = ContractRules().FirstFault(db, cell, rules::kRequired)) return fault->AtRow(n);
+  if (!facts.persons.count(t.Bid)) {
+    return excel::ImportMessage(std::string("第 %d 行的") + kErrContractNoPerson, n);
+  }
+  if (facts.usedNumbers.count(t.ContractNumber)) {
+    return excel::ImportMessage("第 %d 行的合同编号已存在！", n);
+  }
+  if (facts.activeBids.count(t.Bid)) {
+    return excel::ImportMessage(
+        "第 %d 行的编号为：%s，状态为“履行中”或“已到期” 的数据是已有重复记录！", n, t.Bid);
+  }
+  return "";
+}
+
+// The form of the row's values: each date, the two periods, the salary; every failure is
+// added. The salary read, when the row gives one.
+std::optional<Decimal> CheckValues(int n, const ContractsImportRow& t, excel::ImportErrors* errors) {
+  const std::pair<const char*, const std::string*> dates[] = {
+      {"签订日期", &t.SignDate},
+      {"生效日期", &t.EffectiveDate},
+      {"到期日期", &t.ExpiryDate},
+      {"试用期开始日期", &t.ProbationPeriodStart},
+      {"试用期结束日期", &t.ProbationPeriodEnd}};
+  for (const auto& [title, cell] : dates) {
+    if (!cell->empty() && !utils::ParseDate(*cell)) errors->Add("第 %d 行的%s格式不正确！", n, title);
+  }
+  auto effective = utils::ParseDate(t.EffectiveDate), expiry = utils::ParseDate(t.ExpiryDate);
+  if (effective && expiry && !(*expiry > *effective))
+    errors->Add("第 %d 行的到期日期必须大于生效日期！", n);
+  if (!t.ProbationPeriodStart.empty() && !t.ProbationPeriodEnd.empty()) {
+    auto start = utils::ParseDate(t.ProbationPeriodStart),
+         end = utils::ParseDate(t.ProbationPeriodEnd);
+    if (start && end && !(*end > *start))
+      errors->Add("第 %d 行的试用期结束日期必须大于试用期开始日期！", n);
+  }
+  std::optional<Decimal> salary;
+  if (!t.Salary.empty()) {
+    salary = Decimal::Parse(t.Salary);
+    if (!salary) errors->Add("第 %d 行的基本工资格式不正确！", n);
+  }
+  return salary;
+}
+
+SaveContracts ContractOf(const ContractsImportRow& t, const std::optional<Decimal>& salary) {
+  SaveContracts c;
+  c.Bid = t.Bid;
+  c.ContractNumber = t.ContractNumber;
+  c.ContractType = t.ContractType;
+  c.SpecialTerms = t.SpecialTerms;
+  c.SignDate = DateOf(t.SignDate);
+  c.EffectiveDate = DateOf(t.EffectiveDate);
+  c.ExpiryDate = DateOf(t.ExpiryDate);
+  c.ProbationPeriodStart = DateOf(t.ProbationPeriodStart);
+  c.ProbationPeriodEnd = DateOf(t.ProbationPeriodEnd);
+  if (salary) c.Salary = *salary;
+  return c;
+}
+
+}  // namespace
+
 void ContractsService::CheckImportRows(
     const std::vector<excel::ImportRow<ContractsImportRow>>& rows, excel::ImportErrors* errors,
     std::vector<SaveContracts>* accepted) {
-  std::vector<std::pair<int, ContractsImportRow>> items;
-  std::set<std::string> bids, numbers;
-  for (const auto& r : rows) {
-    if (r.blank) continue;
-    ContractsImportRow t;
-    dal::ForEachField<ContractsImportRow>(
-        [&](const auto& f) { t.*(f.member) = Trimmed(r.record.*(f.member)); });
-    bids.insert(t.Bid);
-    numbers.insert(t.ContractNumber);
-    items.emplace_back(r.number, std::move(t));
-  }
-  std::set<std::string> persons = Among(DB, "SELECT DISTINCT bid FROM baseinfo", "bid", bids);
-  std::set<std::string> usedNumbers =
-      Among(DB, "SELECT DISTINCT contract_number FROM contracts", "contract_number", numbers);
-  std::set<std::string> activeBids =
-      Among(DB, "SELECT DISTINCT bid FROM contracts", "bid", bids,
-            dal::Args(m::ContractStatusActive, m::ContractStatusExpired), "status IN (?, ?) AND ");
-
-  for (auto& [n, t] : items) {
-    // Presence, the person, the number and the one active contract: the first failure only.
-    // The contract's required values by its rules; the persons were looked up for the whole
-    // workbook at once, under the rule's message.
-    auto cell = [&](std::string_view key) -> std::optional<std::string> {
-      std::optional<std::string> out;
-      dal::ForEachField<ContractsImportRow>([&](const auto& f) {
-        if (!out && f.json == key) out = t.*(f.member);
-      });
-      return out;
-    };
-    std::string first;
-    if (auto fault = ContractRules().FirstFault(DB, cell, rules::kRequired)) {
-      first = fault->AtRow(n);
-    } else if (!persons.count(t.Bid)) {
-      first = excel::ImportMessage(std::string("第 %d 行的") + kErrContractNoPerson, n);
-    } else if (usedNumbers.count(t.ContractNumber)) {
-      first = excel::ImportMessage("第 %d 行的合同编号已存在！", n);
-    }
-    if (!first.empty()) {
-      errors->Add(std::move(first));
+  auto items = TrimmedRows(rows);
+  StoredFacts facts = ReadStoredFacts(DB, items);
+  for (const auto& [n, t] : items) {
+    if (std::string refused = FirstRefusal(DB, n, t, facts); !refused.empty()) {
+      errors->Add(std::move(refused));
       continue;
     }
-    if (activeBids.count(t.Bid)) {
-      errors->Add("第 %d 行的编号为：%s，状态为“履行中”或“已到期” 的数据是已有重复记录！", n,
-                  t.Bid);
-      continue;
-    }
-    // A later row of this workbook meets the earlier ones as stored contracts.
-    usedNumbers.insert(t.ContractNumber);
-    activeBids.insert(t.Bid);
-
+    facts.usedNumbers.insert(t.ContractNumber);
+    facts.activeBids.insert(t.Bid);
     std::size_t before = errors->Count();
-    const std::pair<const char*, const std::string*> dates[] = {
-        {"签订日期", &t.SignDate},
-        {"生效日期", &t.EffectiveDate},
-        {"到期日期", &t.ExpiryDate},
-        {"试用期开始日期", &t.ProbationPeriodStart},
-        {"试用期结束日期", &t.ProbationPeriodEnd}};
-    for (const auto& [title, cell] : dates) {
-      if (!cell->empty() && !utils::ParseDate(*cell))
-        errors->Add("第 %d 行的%s格式不正确！", n, title);
-    }
-    auto effective = utils::ParseDate(t.EffectiveDate), expiry = utils::ParseDate(t.ExpiryDate);
-    if (effective && expiry && !(*expiry > *effective))
-      errors->Add("第 %d 行的到期日期必须大于生效日期！", n);
-    if (!t.ProbationPeriodStart.empty() && !t.ProbationPeriodEnd.empty()) {
-      auto start = utils::ParseDate(t.ProbationPeriodStart),
-           end = utils::ParseDate(t.ProbationPeriodEnd);
-      if (start && end && !(*end > *start))
-        errors->Add("第 %d 行的试用期结束日期必须大于试用期开始日期！", n);
-    }
-    std::optional<Decimal> salary;
-    if (!t.Salary.empty()) {
-      salary = Decimal::Parse(t.Salary);
-      if (!salary) errors->Add("第 %d 行的基本工资格式不正确！", n);
-    }
+    std::optional<Decimal> salary = CheckValues(n, t, errors);
     if (errors->Count() != before) continue;
-
-    SaveContracts c;
-    c.Bid = t.Bid;
-    c.ContractNumber = t.ContractNumber;
-    c.ContractType = t.ContractType;
-    c.SpecialTerms = t.SpecialTerms;
-    c.SignDate = DateOf(t.SignDate);
-    c.EffectiveDate = DateOf(t.EffectiveDate);
-    c.ExpiryDate = DateOf(t.ExpiryDate);
-    c.ProbationPeriodStart = DateOf(t.ProbationPeriodStart);
-    c.ProbationPeriodEnd = DateOf(t.ProbationPeriodEnd);
-    if (salary) c.Salary = *salary;
-    accepted->push_back(std::move(c));
+    accepted->push_back(ContractOf(t, salary));
   }
+}
+
+std::string ContractsService::ImportContracts(const excel::Sheet& sheet, std::int64_t* stored) {
+  excel::ImportColumns<ContractsImportRow> columns(sheet.Row(1));
+  for (const auto& [key, title] : {std::pair{"bid", "编号"},
+                                   {"contractNumber", "合同编号"},
+                                   {"signDate", "签订日期"},
+                                   {"effectiveDate", "生效日期"},
+                                   {"expiryDate", "到期日期"}}) {
+    if (!columns.Has(key)) return std::string("Excel表头中未找到“") + title + "”这一列！";
+  }
+  excel::ImportErrors errors;
+  std::vector<SaveContracts> accepted;
+  CheckImportRows(excel::ReadImportRows(sheet, columns, false), &errors, &accepted);
+  return excel::StoreCheckedRows<dal::DbError>(errors, accepted, stored,
+                                               [&] { return BatchCreateContracts(accepted); });
 }
 
 std::vector<ContractsListResponse> ContractsService::TemplateRows() {

@@ -45,7 +45,7 @@ std::string PersonLabel(const ContractsListResponse& contract) {
 
 dto::ListResult<ContractsListResponse> ContractsService::GetContractsList(
     dto::ListPurpose purpose, const ContractsListRequest& req) {
-  bool substring = req.SeachModle == "1";
+  bool substring = req.SearchMode == "1";
   dal::Where w;
   w.Text("c.bid", req.Bid, substring);
   w.Text("bi.name", req.Name, substring);

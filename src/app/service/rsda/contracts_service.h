@@ -70,6 +70,11 @@ class ContractsService {
   std::optional<ContractAttachment> GetContractAttachmentById(std::int64_t id);
   void DeleteContractAttachmentById(std::int64_t id);
 
+  // The import of a read sheet (ReadImportSheet has refused an empty one): the titles 编号,
+  // 合同编号, 签订日期, 生效日期 and 到期日期 must be in the header; every row is checked
+  // (CheckImportRows) before anything is stored. Returns "" with the number stored in *stored,
+  // or the refusal (the rows' messages numbered), storing nothing.
+  std::string ImportContracts(const excel::Sheet& sheet, std::int64_t* stored);
   // The import's checks of every data row (numbered as in the sheet) against the personnel
   // records, the stored contracts and the rows above it: the messages go to `errors`, the
   // contracts of rows without one to `accepted`.

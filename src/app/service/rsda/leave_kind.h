@@ -55,7 +55,7 @@ struct LeaveKind : WithPictures<LeavePictures> {
       {&Filter::ActualReturnDateBegin, &Filter::ActualReturnDateEnd,
        "leave_manage.actual_return_date"},
   };
-  // `bid` is not written: a leave record stays with its person.
+  // `bid` is left out: an edit must not move a leave record to another person.
   static constexpr std::string_view kUpdateColumns[] = {
       "leave_type",       "leave_start_date", "leave_end_date", "calculated_days",
       "leave_reason",     "approving_leader", "current_status", "actual_return_date"};
@@ -85,7 +85,8 @@ struct LeaveKind : WithPictures<LeavePictures> {
   // "已销假" stamps today as the return date, whatever date was sent.
   static void PrepareUpdate(UpdateBody& body);
 
-  // The end must lie strictly after the start when both were read.
+  // Checked only when both dates were read: a missing or unreadable one has its own message
+  // already, and the period check would only repeat it.
   template <typename Values>
   static void ImportCrossChecks(const Wire& w, const Values&, int row, bool,
                                 std::vector<std::string>& out) {

@@ -45,7 +45,7 @@ struct PositionDetailsKind : StandardKind {
       {&Filter::PositionEndTimeBegin, &Filter::PositionEndTimeEnd,
        "position_details.position_end_time"},
   };
-  // `bid` is not written: a row keeps its person.
+  // `bid` is left out: an edit must not move a post to another person.
   static constexpr std::string_view kUpdateColumns[] = {
       "position_name",       "position_category", "position_description",
       "change_type",         "position_start_time", "position_end_time",

@@ -58,7 +58,7 @@ class RecordKindService {
   // "_" match themselves), date ranges with both ends, then the kind's own.
   static dal::Where Conditions(const Filter& f) {
     dal::Where w;
-    const bool substring = f.SeachModle == "1";
+    const bool substring = f.SearchMode == "1";
     for (const auto& t : K::kTextFilters) w.Text(t.column, f.*(t.value), substring);
     for (const auto& d : K::kDateRanges) w.Between(d.column, f.*(d.begin), f.*(d.end));
     K::KindFilters(f, w);

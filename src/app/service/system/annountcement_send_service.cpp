@@ -19,9 +19,10 @@ constexpr const char* kInboxFrom =
 
 }  // namespace
 
-dto::ListResult<dto::system::AnnountSendListResponse> AnnountSendService::GetAnnountSendList(
-    const dto::system::AnnountSendListRequest& req, std::int64_t userId) const {
-  using Row = dto::system::AnnountSendListResponse;
+dto::ListResult<dto::system::AnnouncementSendListResponse>
+AnnouncementSendService::GetAnnouncementSendList(
+    const dto::system::AnnouncementSendListRequest& req, std::int64_t userId) const {
+  using Row = dto::system::AnnouncementSendListResponse;
   dto::ListResult<Row> out;
   dal::Where w;
   w.Eq("s.user_id", userId);
@@ -44,9 +45,9 @@ dto::ListResult<dto::system::AnnountSendListResponse> AnnountSendService::GetAnn
   return out;
 }
 
-void AnnountSendService::UpdateAnnountCementSendReadStatus(const std::vector<std::int64_t>& ids,
-                                                           std::int64_t userId,
-                                                           const std::string& userName) const {
+void AnnouncementSendService::UpdateAnnouncementSendReadStatus(const std::vector<std::int64_t>& ids,
+                                                               std::int64_t userId,
+                                                               const std::string& userName) const {
   const std::string now = datetime::ClockNow().SqlText();
   dal::Params ps = dal::Args("1", now, userName, now);
   std::string in = dal::In("id", ids, ps);
@@ -56,15 +57,15 @@ void AnnountSendService::UpdateAnnountCementSendReadStatus(const std::vector<std
           ps);
 }
 
-void AnnountSendService::DeleteAnnountCementSend(const std::vector<std::int64_t>& ids,
-                                                 std::int64_t userId) const {
+void AnnouncementSendService::DeleteAnnouncementSend(const std::vector<std::int64_t>& ids,
+                                                     std::int64_t userId) const {
   dal::Params ps;
   std::string in = dal::In("id", ids, ps);
   ps.push_back(userId);
   DB.Exec("DELETE FROM sys_annountcement_send WHERE " + in + " AND user_id = ?", ps);
 }
 
-std::int64_t AnnountSendService::GetUnreadCount(std::int64_t userId) {
+std::int64_t AnnouncementSendService::GetUnreadCount(std::int64_t userId) {
   return dal::QueryInt(DB, kCountUnread, dal::Args(userId));
 }
 

@@ -13,21 +13,21 @@
 
 namespace kv::service::system {
 
-class AnnountSendService {
+class AnnouncementSendService {
  public:
-  explicit AnnountSendService(dal::Executor& db) : DB(db) {}
+  explicit AnnouncementSendService(dal::Executor& db) : DB(db) {}
 
   // The user's deliveries with their notices' text, newest delivery first: a page with the
   // count for an empty or "all" selection, else the selected ids (or, naming none, every
   // matching delivery) unpaged with total 0. Read errors give nothing.
-  dto::ListResult<dto::system::AnnountSendListResponse> GetAnnountSendList(
-      const dto::system::AnnountSendListRequest& req, std::int64_t userId) const;
+  dto::ListResult<dto::system::AnnouncementSendListResponse> GetAnnouncementSendList(
+      const dto::system::AnnouncementSendListRequest& req, std::int64_t userId) const;
 
   // Marks the user's deliveries among the ids read. Throws dal::DbError.
-  void UpdateAnnountCementSendReadStatus(const std::vector<std::int64_t>& ids, std::int64_t userId,
-                                         const std::string& userName) const;
+  void UpdateAnnouncementSendReadStatus(const std::vector<std::int64_t>& ids, std::int64_t userId,
+                                        const std::string& userName) const;
   // Deletes the user's deliveries among the ids. Throws dal::DbError.
-  void DeleteAnnountCementSend(const std::vector<std::int64_t>& ids, std::int64_t userId) const;
+  void DeleteAnnouncementSend(const std::vector<std::int64_t>& ids, std::int64_t userId) const;
 
   // The user's unread deliveries; throws dal::DbError.
   std::int64_t GetUnreadCount(std::int64_t userId);

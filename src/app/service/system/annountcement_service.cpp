@@ -12,8 +12,8 @@ namespace kv::service::system {
 namespace {
 
 namespace ms = model::system;
-using dto::system::AnnountcementDetailResponse;
-using dto::system::AnnountcementListResponse;
+using dto::system::AnnouncementDetailResponse;
+using dto::system::AnnouncementListResponse;
 
 constexpr const char* kNotFound = "record not found";
 constexpr const char* kTitleTaken = "新增通告消息的标题：%s 失败，该标题已经存在！";
@@ -60,7 +60,7 @@ std::optional<std::int64_t> NumberId(const nlohmann::json& v) {
 
 // The receivers of a release: every account for "ALL", the named ones for "USER" (a name with
 // no account skipped, a name listed twice delivered twice), none for anything else.
-std::vector<std::int64_t> Receivers(dal::Executor& tx, const ms::SysAnnountcement& n) {
+std::vector<std::int64_t> Receivers(dal::Executor& tx, const ms::SysAnnouncement& n) {
   std::vector<std::int64_t> ids;
   if (n.MsgType == ms::NoticeTargetAll) {
     for (const auto& v : dal::Pluck(tx, "SELECT user_id FROM sys_user")) ids.push_back(std::stoll(v));
@@ -103,8 +103,8 @@ void InsertDeliveries(dal::Executor& tx, std::int64_t anntId, const std::vector<
 
 }  // namespace
 
-dto::ListResult<AnnountcementListResponse> AnnountcementService::GetAnnountcementList(
-    const dto::system::AnnountcementListRequest& req, dto::ListPurpose purpose) const {
+dto::ListResult<AnnouncementListResponse> AnnouncementService::GetAnnouncementList(
+    const dto::system::AnnouncementListRequest& req, dto::ListPurpose purpose) const {
   dal::Where w;
   w.Text("title", req.Title, true);
   w.Eq("msg_category", req.MsgCategory);
@@ -115,35 +115,37 @@ dto::ListResult<AnnountcementListResponse> AnnountcementService::GetAnnountcemen
   dto::ListOptions o;
   o.idColumn = "`id`";
   o.idSelectionTotalZero = true;
-  return dto::ListRecords<AnnountcementListResponse>(DB, w, "ORDER BY `id` DESC", req.PageNum,
-                                                     req.PageSize, req.Selections, purpose, o);
+  return dto::ListRecords<AnnouncementListResponse>(DB, w, "ORDER BY `id` DESC", req.PageNum,
+                                                    req.PageSize, req.Selections, purpose, o);
 }
 
-AnnountcementListResponse AnnountcementService::GetAnnountcementByTitle(const std::string& title) const {
+AnnouncementListResponse AnnouncementService::GetAnnouncementByTitle(
+    const std::string& title) const {
   static const std::string sql =
-      dal::SelectSql<AnnountcementListResponse>() + " WHERE title = ? ORDER BY id DESC LIMIT 1";
-  return FirstRowOrEmpty<AnnountcementListResponse>(DB, sql, dal::Args(title));
+      dal::SelectSql<AnnouncementListResponse>() + " WHERE title = ? ORDER BY id DESC LIMIT 1";
+  return FirstRowOrEmpty<AnnouncementListResponse>(DB, sql, dal::Args(title));
 }
 
-AnnountcementDetailResponse AnnountcementService::GetAnnountcementByAnntId(std::int64_t id) const {
-  static const std::string sql = dal::SelectSql<AnnountcementDetailResponse>() + " WHERE id = ?";
-  return FirstRowOrEmpty<AnnountcementDetailResponse>(DB, sql, dal::Args(id));
+AnnouncementDetailResponse AnnouncementService::GetAnnouncementByAnntId(std::int64_t id) const {
+  static const std::string sql = dal::SelectSql<AnnouncementDetailResponse>() + " WHERE id = ?";
+  return FirstRowOrEmpty<AnnouncementDetailResponse>(DB, sql, dal::Args(id));
 }
 
-const rules::Table<dto::system::SaveAnnountcement>& AnnountcementRules() {
-  using R = dto::system::SaveAnnountcement;
+const rules::Table<dto::system::SaveAnnouncement>& AnnouncementRules() {
+  using R = dto::system::SaveAnnouncement;
   static const rules::Table<R> t{rules::For<R>::Required(&R::Title, "标题")};
   return t;
 }
 
-std::string AnnountcementService::CreateAnnountcement(const dto::system::SaveAnnountcement& save) const {
+std::string AnnouncementService::CreateAnnouncement(
+    const dto::system::SaveAnnouncement& save) const {
   std::lock_guard lock(CreateMutex());
-  if (GetAnnountcementByTitle(save.Title).Id > 0) {
+  if (GetAnnouncementByTitle(save.Title).Id > 0) {
     std::string msg = kTitleTaken;
     msg.replace(msg.find("%s"), 2, save.Title);
     return msg;
   }
-  ms::SysAnnountcement row = save;
+  ms::SysAnnouncement row = save;
   row.Id = 0;
   row.Sender.clear();
   row.SendStatus = ms::NoticeDraft;
@@ -158,8 +160,8 @@ std::string AnnountcementService::CreateAnnountcement(const dto::system::SaveAnn
   return "";
 }
 
-void AnnountcementService::UpdateAnnountcement(const dto::system::SaveAnnountcement& save) const {
-  ms::SysAnnountcement row = save;
+void AnnouncementService::UpdateAnnouncement(const dto::system::SaveAnnouncement& save) const {
+  ms::SysAnnouncement row = save;
   row.Sender.clear();
   row.UpdateTime = datetime::Datetime(datetime::ClockNow());
   dal::Tx tx = DB.Begin();
@@ -169,7 +171,7 @@ void AnnountcementService::UpdateAnnountcement(const dto::system::SaveAnnountcem
   tx.Commit();
 }
 
-void AnnountcementService::DeleteAnnountcement(const std::vector<std::int64_t>& ids) const {
+void AnnouncementService::DeleteAnnouncement(const std::vector<std::int64_t>& ids) const {
   dal::Params ps;
   std::string in = dal::In("id", ids, ps);
   dal::Params sendPs;
@@ -180,15 +182,15 @@ void AnnountcementService::DeleteAnnountcement(const std::vector<std::int64_t>& 
   tx.Commit();
 }
 
-std::string AnnountcementService::ReleaseAnnountcement(const std::vector<std::int64_t>& ids,
-                                                       const std::string& releaser) const {
+std::string AnnouncementService::ReleaseAnnouncement(const std::vector<std::int64_t>& ids,
+                                                     const std::string& releaser) const {
   static const std::string lockNotice =
-      dal::SelectSql<ms::SysAnnountcement>() + " WHERE id = ? FOR UPDATE";
+      dal::SelectSql<ms::SysAnnouncement>() + " WHERE id = ? FOR UPDATE";
   dal::Tx tx = DB.Begin();
   for (std::int64_t id : ids) {
     auto rs = tx.Query(lockNotice, dal::Args(id));
     if (rs.empty()) return kNotFound;  // rolled back as the transaction goes out of scope
-    ms::SysAnnountcement notice;
+    ms::SysAnnouncement notice;
     dal::ReadRow(rs, 0, notice);
     if (notice.SendStatus != ms::NoticeDraft) continue;
     const std::string now = datetime::ClockNow().SqlText();
@@ -201,7 +203,7 @@ std::string AnnountcementService::ReleaseAnnountcement(const std::vector<std::in
   return "";
 }
 
-void AnnountcementService::CancelAnnountcement(std::int64_t id, const std::string& updater) const {
+void AnnouncementService::CancelAnnouncement(std::int64_t id, const std::string& updater) const {
   const std::string now = datetime::ClockNow().SqlText();
   dal::Tx tx = DB.Begin();
   tx.Exec("UPDATE sys_annountcement SET send_status = ?, cancel_time = ?, update_by = ?, "

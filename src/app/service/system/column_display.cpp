@@ -96,4 +96,13 @@ ImportColumnMap LoadImportColumns(const std::string& tName) {
   return ImportColumnMap(NewFieldShowService().GetFieldShowList(tName));
 }
 
+std::map<std::string, std::string> ValuesByField(const excel::SheetRow& row,
+                                                 const std::vector<std::string>& keys) {
+  std::map<std::string, std::string> values;
+  for (std::size_t c = 0; c < row.cells.size() && c < keys.size(); ++c) {
+    if (!keys[c].empty()) values[keys[c]] = std::string(excel::TrimSpace(row.cells[c]));
+  }
+  return values;
+}
+
 }  // namespace kv::service::system

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -151,5 +152,11 @@ class ImportColumnMap {
 };
 
 ImportColumnMap LoadImportColumns(const std::string& tName);
+
+// A row's cells, trimmed, under the field keys HeaderFields gave their columns; columns without
+// a key and cells past the row's last value are left out (of two columns with one key the
+// later counts).
+std::map<std::string, std::string> ValuesByField(const excel::SheetRow& row,
+                                                 const std::vector<std::string>& keys);
 
 }  // namespace kv::service::system

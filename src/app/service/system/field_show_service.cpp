@@ -95,7 +95,7 @@ std::string FieldShowService::UpdateCustomFiled(const FieldShowStruct& body) {
   return "";
 }
 
-void FieldShowService::ResotreCustomField(std::int64_t id) {
+void FieldShowService::RestoreCustomField(std::int64_t id) {
   if (id > 0) {
     RestoreCustomFieldById(id);
   } else {

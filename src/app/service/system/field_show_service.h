@@ -34,7 +34,7 @@ class FieldShowService {
   // the column, and nothing is written; "" otherwise.
   std::string UpdateCustomFiled(const FieldShowStruct& body);
   // Restores the default title of one row (id > 0) or of every "baseinfo" row and its namesakes.
-  void ResotreCustomField(std::int64_t id);
+  void RestoreCustomField(std::int64_t id);
   void RestoreCustomFieldById(std::int64_t id);
   void RestoreBaseinfoFieldNames();
   // Moves a column one place up or down past its neighbour. Returns the refusal text of a

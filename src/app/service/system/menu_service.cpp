@@ -132,24 +132,24 @@ std::vector<std::int64_t> MenuService::GetMenuIdsByRoleId(std::int64_t roleId) {
   return ids;
 }
 
-std::vector<SeleteTree> MenuService::MenuSelect() {
-  return dal::ReadAll<SeleteTree>(DB.Query(kSelectSelectNodes));
+std::vector<SelectTree> MenuService::MenuSelect() {
+  return dal::ReadAll<SelectTree>(DB.Query(kSelectSelectNodes));
 }
 
-std::vector<SeleteTree> MenuService::MenuSeleteToTree(const std::vector<SeleteTree>& nodes,
+std::vector<SelectTree> MenuService::MenuSelectToTree(const std::vector<SelectTree>& nodes,
                                                       std::int64_t parentId) {
   // Walks from the top only; a cycle in the stored parents can never be reached from 0, but a
   // caller may start anywhere, so every node is placed at most once.
   std::unordered_map<std::int64_t, std::vector<std::size_t>> byParent;
   for (std::size_t i = 0; i < nodes.size(); ++i) byParent[nodes[i].ParentId].push_back(i);
   std::unordered_set<std::size_t> placed;
-  auto build = [&](auto& self, std::int64_t parent) -> std::vector<SeleteTree> {
-    std::vector<SeleteTree> out;
+  auto build = [&](auto& self, std::int64_t parent) -> std::vector<SelectTree> {
+    std::vector<SelectTree> out;
     auto it = byParent.find(parent);
     if (it == byParent.end()) return out;
     for (std::size_t i : it->second) {
       if (!placed.insert(i).second) continue;
-      SeleteTree node = nodes[i];
+      SelectTree node = nodes[i];
       node.Children = self(self, node.Id);
       out.push_back(std::move(node));
     }
@@ -289,7 +289,7 @@ std::string MenuService::GetRouteName(const MenuListResponse& m) {
 
 std::string MenuService::GetRoutePath(const MenuListResponse& m) {
   std::string path = m.Path;
-  if (m.ParentId != 0 && IsInnerLink(m)) path = InnerLinkReplacePach(path);
+  if (m.ParentId != 0 && IsInnerLink(m)) path = InnerLinkReplacePath(path);
   if (m.ParentId == 0 && m.MenuType == "M" && m.IsFrame == 1) return "/" + path;
   if (IsMenuFrame(m)) return "/";
   return path;
@@ -302,7 +302,7 @@ std::string MenuService::GetComponent(const MenuListResponse& m) {
   return "Layout";
 }
 
-std::string MenuService::InnerLinkReplacePach(std::string path) {
+std::string MenuService::InnerLinkReplacePath(std::string path) {
   ReplaceAll(path, "http://", "");
   ReplaceAll(path, "https://", "");
   ReplaceAll(path, "www.", "");
@@ -346,7 +346,7 @@ std::vector<MenuMetaTreeResponse> MenuService::BuildRouterMenus(
       r.Path = "/";
       MenuMetaTreeResponse child;
       child.Name = GetRouteNameOrDefault(m.RouteName, m.Path);
-      child.Path = InnerLinkReplacePach(m.Path);
+      child.Path = InnerLinkReplacePath(m.Path);
       child.Component = "InnerLink";
       child.Meta.Title = m.MenuName;
       child.Meta.Icon = m.Icon;

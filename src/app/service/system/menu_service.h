@@ -19,7 +19,7 @@ using dto::system::MenuListResponse;
 using dto::system::MenuListTreeResponse;
 using dto::system::MenuMetaTreeResponse;
 using dto::system::SaveMenu;
-using dto::system::SeleteTree;
+using dto::system::SelectTree;
 using dto::system::UpdateMenuRequest;
 
 class MenuService {
@@ -40,10 +40,10 @@ class MenuService {
   // The enabled entries linked to the role; links to disabled or deleted entries are left out.
   std::vector<std::int64_t> GetMenuIdsByRoleId(std::int64_t roleId);
   // Every enabled entry as a flat selection node, by order and id.
-  std::vector<SeleteTree> MenuSelect();
+  std::vector<SelectTree> MenuSelect();
   // The nodes below `parentId`, in list order, each with its children; nodes whose parent is
   // not in the list are unreachable and left out with their subtrees.
-  static std::vector<SeleteTree> MenuSeleteToTree(const std::vector<SeleteTree>& nodes,
+  static std::vector<SelectTree> MenuSelectToTree(const std::vector<SelectTree>& nodes,
                                                   std::int64_t parentId);
 
   // The handlers' operations: each returns the refusal text ("" on success) and lets a
@@ -80,7 +80,7 @@ class MenuService {
   static std::string GetRouteNameOrDefault(const std::string& routeName, const std::string& path);
   static std::string GetRoutePath(const MenuListResponse& m);
   static std::string GetComponent(const MenuListResponse& m);
-  static std::string InnerLinkReplacePach(std::string path);
+  static std::string InnerLinkReplacePath(std::string path);
 
   dal::Executor& DB;
 };

@@ -69,7 +69,7 @@ void WriteOperLog(dal::Executor& db, const web::Context& c, const std::string& o
 void WriteOperLog(const web::Context& c, const std::string& title, int businessType) {
   std::string name;
   try {
-    auto session = token::GetAuhtUser(c);
+    auto session = token::GetAuthUser(c);
     if (session) name = session.value->UserName;
   } catch (...) {
     // An unreadable session leaves the operator empty.

@@ -50,7 +50,7 @@ class RoleService {
   RoleDetailResponse GetRoleByRoleName(const std::string& roleName);
   // The user's enabled roles (flag false); [] on failure.
   std::vector<RoleListResponse> GetRoleListByUserId(std::int64_t userId);
-  // The names of the user's enabled roles.
+  // The names of the user's enabled roles: the profile shows them, and needs nothing else.
   std::vector<std::string> GetRoleNamesByUserId(std::int64_t userId);
   // Users linked to the role (allocated) or users without any role link at all (unallocated),
   // filtered by user name and phone number substrings, counted and paged.

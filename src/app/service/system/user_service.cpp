@@ -244,7 +244,7 @@ void UserService::DeleteUser(const std::vector<std::int64_t>& userIds) {
   InTransaction([&](dal::Executor& ex) {
     const std::string_view tables[] = {model::system::SysUser::kTable,
                                        model::system::SysUserRole::kTable,
-                                       model::system::SysAnnountcementSend::kTable};
+                                       model::system::SysAnnouncementSend::kTable};
     for (std::string_view table : tables) {
       dal::Params params;
       std::string in = dal::In("user_id", userIds, params);

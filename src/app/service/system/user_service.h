@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/dto/system/user.h"
+#include "common/excel/xlsx_reader.h"
 #include "framework/dal/db.h"
 #include "framework/datetime/datetime.h"
 
@@ -87,6 +88,13 @@ class UserService {
   void AddAuthRole(std::int64_t userId, const std::vector<std::int64_t>& roleIds);
   // Inserts every user in order; all or none. Returns the number inserted.
   std::int64_t BatchImportUsers(const std::vector<SaveUser>& users);
+  // The import of a read sheet (ReadImportSheet has refused an empty one): the titles 用户账号
+  // and 用户昵称 must be in the header; every row needs both, an account not stored and not
+  // brought by an earlier row; the accounts start with the configured initial password
+  // (user.importPassword, six digits) and are created by `operName`. Returns "" with the
+  // number stored in *stored, or the refusal, storing nothing.
+  std::string ImportUsers(const excel::Sheet& sheet, const std::string& operName,
+                          std::int64_t* stored);
 
   dal::Executor& DB;
 
