@@ -21,7 +21,7 @@
 
 #include "app/router/router.h"
 #include "app/token/token.h"
-#include "common/types/redis-key/redis_key.h"
+#include "config/redis_key.h"
 #include "config/config.h"
 #include "framework/dal/db.h"
 #include "framework/dal/redis.h"

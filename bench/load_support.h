@@ -24,7 +24,7 @@
 #include "app/token/token.h"
 #include "bench_support.h"
 #include "server_support.h"
-#include "common/types/redis-key/redis_key.h"
+#include "config/redis_key.h"
 #include "config/config.h"
 #include "framework/dal/db.h"
 #include "framework/dal/redis.h"

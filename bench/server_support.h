@@ -15,7 +15,7 @@
 #include "app/middleware/cors.h"
 #include "app/token/token.h"
 #include "bench_support.h"
-#include "common/types/redis-key/redis_key.h"
+#include "config/redis_key.h"
 #include "config/config.h"
 #include "framework/dal/db.h"
 #include "framework/dal/redis.h"

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <functional>
 
+#include "platform/unique_fd.h"
+
 namespace kv::dal {
 
 namespace {
@@ -90,42 +92,33 @@ std::string ToSlash(std::string path) {
 }
 
 std::string ReadTextFile(const std::string& path, std::string& out) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return "open " + path + ": " + ErrnoText(errno);
+  platform::UniqueFd in(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return "open " + path + ": " + ErrnoText(errno);
   out.clear();
   char buf[8192];
   for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+    ssize_t n = read(in.Get(), buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      close(fd);
-      return "read " + path + ": " + ErrnoText(err);
-    }
+    if (n < 0) return "read " + path + ": " + ErrnoText(errno);
     if (n == 0) break;
     out.append(buf, static_cast<std::size_t>(n));
   }
-  close(fd);
   return "";
 }
 
 std::string WriteTextFile(const std::string& path, const std::string& text, unsigned mode) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return "open " + path + ": " + ErrnoText(errno);
+  platform::UniqueFd out(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+  if (!out) return "open " + path + ": " + ErrnoText(errno);
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
-    ssize_t n = write(fd, p, left);
+    ssize_t n = write(out.Get(), p, left);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      int err = errno;
-      close(fd);
-      return "write " + path + ": " + ErrnoText(err);
-    }
+    if (n < 0) return "write " + path + ": " + ErrnoText(errno);  // errno read before the close
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (close(fd) != 0) return "close " + path + ": " + ErrnoText(errno);
+  if (int err = out.Close()) return "close " + path + ": " + ErrnoText(err);
   return "";
 }
 

@@ -8,13 +8,17 @@
 
 #include <cerrno>
 
+#include "platform/unique_fd.h"
+
 namespace kv::platform {
 
 namespace {
 
 bool ConnectOne(const addrinfo* ai, std::chrono::steady_clock::time_point deadline) {
-  int fd = socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol);
-  if (fd < 0) return false;
+  UniqueFd sock(
+      socket(ai->ai_family, ai->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, ai->ai_protocol));
+  if (!sock) return false;
+  const int fd = sock.Get();
   bool ok = false;
   if (connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) {
     ok = true;
@@ -34,7 +38,6 @@ bool ConnectOne(const addrinfo* ai, std::chrono::steady_clock::time_point deadli
       break;
     }
   }
-  close(fd);
   return ok;
 }
 

@@ -20,6 +20,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/unique_fd.h"
+
 extern char** environ;
 
 namespace kv::platform {
@@ -131,6 +133,13 @@ std::string ExitText(const siginfo_t& si) {
   return "signal: " + s;
 }
 
+// Reaps a child whose end tells nothing (a failed exec, the middle of a double fork, a
+// bound child already seen to end).
+void ReapQuietly(pid_t pid) {
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
 // Waits for a bound child in the background. The child is first waited for without being
 // reaped, so that its pid cannot be reused while ShutdownChildren may still signal it.
 void Reap(pid_t pid, const std::function<void(const std::string&)>& onExit) {
@@ -143,8 +152,7 @@ void Reap(pid_t pid, const std::function<void(const std::string&)>& onExit) {
       if (c.pid == pid) c.exited = true;
     }
   }
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  ReapQuietly(pid);
   {
     std::lock_guard<std::mutex> g(ChildLock());
     for (auto& c : ChildList()) {
@@ -176,18 +184,19 @@ struct Plan {
   std::vector<std::string> args;
   std::vector<char*> argv;
   std::string workDir;
-  int devNull = -1;
-  int inFd = -1;   // standard input of the child; -1: /dev/null
-  int outFd = -1;  // standard output and error of the child; -1: /dev/null
+  UniqueFd devNull;
+  int inFd = -1;   // standard input of the child (the caller's); -1: /dev/null
+  int outFd = -1;  // standard output and error of the child (the caller's); -1: /dev/null
   bool discardErrors = false;  // standard error to /dev/null whatever `outFd` is
   long maxFd = 1024;
 };
 
 [[noreturn]] void ExecChild(const Plan& p, int reportFd) {
-  int out = p.outFd >= 0 ? p.outFd : p.devNull;
-  dup2(p.inFd >= 0 ? p.inFd : p.devNull, STDIN_FILENO);
+  const int devNull = p.devNull.Get();
+  int out = p.outFd >= 0 ? p.outFd : devNull;
+  dup2(p.inFd >= 0 ? p.inFd : devNull, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
-  dup2(p.discardErrors ? p.devNull : out, STDERR_FILENO);
+  dup2(p.discardErrors ? devNull : out, STDERR_FILENO);
   CloseRange(3, static_cast<unsigned>(reportFd) - 1, p.maxFd);
   CloseRange(static_cast<unsigned>(reportFd) + 1, ~0U, p.maxFd);
   if (!p.workDir.empty() && chdir(p.workDir.c_str()) != 0) {
@@ -224,13 +233,25 @@ std::string ReadExecReport(int fd, const Plan& p) {
   return "fork/exec " + p.path + ": " + ErrnoText(f.err);
 }
 
-bool MakePipe(int fds[2]) { return pipe2(fds, O_CLOEXEC) == 0; }
+// Waits for a started child of Run or RunWithFiles and writes its end into `r`: the exit
+// status when it ended by itself, and why unless that status is 0.
+void WaitForResult(pid_t pid, CommandResult& r) {
+  int ws = 0;
+  while (waitpid(pid, &ws, 0) < 0) {
+    if (errno != EINTR) {
+      r.error = "wait: " + ErrnoText(errno);
+      return;
+    }
+  }
+  if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
+  if (r.status != 0) r.error = WaitStatusText(ws);
+}
 
 // On the spawner thread: starts a child bound to the program's lifetime. Returns its pid or -1
 // with `error` set.
 pid_t ForkBound(const Plan& p, std::string& error) {
-  int rep[2];
-  if (!MakePipe(rep)) {
+  UniqueFd reportRead, reportWrite;
+  if (!MakePipe(reportRead, reportWrite)) {
     error = "fork/exec " + p.path + ": " + ErrnoText(errno);
     return -1;
   }
@@ -238,24 +259,20 @@ pid_t ForkBound(const Plan& p, std::string& error) {
   pid_t pid = fork();
   if (pid < 0) {
     error = "fork/exec " + p.path + ": " + ErrnoText(errno);
-    close(rep[0]);
-    close(rep[1]);
     return -1;
   }
   if (pid == 0) {
-    close(rep[0]);
+    reportRead.Reset();
     ResetSignals();
     setpgid(0, 0);  // a terminal's Ctrl-C reaches the program, which then ends its children
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(127);  // the program died before the binding was in place
-    ExecChild(p, rep[1]);
+    ExecChild(p, reportWrite.Get());
   }
-  close(rep[1]);
-  error = ReadExecReport(rep[0], p);
-  close(rep[0]);
+  reportWrite.Reset();  // the child's copy alone keeps the pipe open until its exec
+  error = ReadExecReport(reportRead.Get(), p);
   if (!error.empty()) {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    ReapQuietly(pid);
     return -1;
   }
   return pid;
@@ -264,47 +281,39 @@ pid_t ForkBound(const Plan& p, std::string& error) {
 // On the spawner thread: starts a child in a session of its own whose parent is not this
 // program (double fork), so that it outlives the program.
 pid_t ForkDetached(const Plan& p, std::string& error) {
-  int rep[2], pidPipe[2];
-  if (!MakePipe(rep)) {
+  UniqueFd reportRead, reportWrite, pidRead, pidWrite;
+  if (!MakePipe(reportRead, reportWrite) || !MakePipe(pidRead, pidWrite)) {
     error = "fork/exec " + p.path + ": " + ErrnoText(errno);
-    return -1;
-  }
-  if (!MakePipe(pidPipe)) {
-    error = "fork/exec " + p.path + ": " + ErrnoText(errno);
-    close(rep[0]);
-    close(rep[1]);
     return -1;
   }
   pid_t mid = fork();
   if (mid < 0) {
     error = "fork/exec " + p.path + ": " + ErrnoText(errno);
-    for (int fd : {rep[0], rep[1], pidPipe[0], pidPipe[1]}) close(fd);
     return -1;
   }
   if (mid == 0) {
-    close(rep[0]);
-    close(pidPipe[0]);
+    reportRead.Reset();
+    pidRead.Reset();
     ResetSignals();
     setsid();
     pid_t pid = fork();
     if (pid == 0) {
-      close(pidPipe[1]);
-      ExecChild(p, rep[1]);
+      pidWrite.Reset();
+      ExecChild(p, reportWrite.Get());
     }
-    (void)!write(pidPipe[1], &pid, sizeof pid);
+    (void)!write(pidWrite.Get(), &pid, sizeof pid);
     _exit(0);
   }
-  close(rep[1]);
-  close(pidPipe[1]);
+  reportWrite.Reset();
+  pidWrite.Reset();
   pid_t pid = -1;
   ssize_t n;
-  while ((n = read(pidPipe[0], &pid, sizeof pid)) < 0 && errno == EINTR) {
+  while ((n = read(pidRead.Get(), &pid, sizeof pid)) < 0 && errno == EINTR) {
   }
-  close(pidPipe[0]);
-  error = ReadExecReport(rep[0], p);
-  close(rep[0]);
-  while (waitpid(mid, nullptr, 0) < 0 && errno == EINTR) {
-  }
+  pidRead.Reset();
+  error = ReadExecReport(reportRead.Get(), p);
+  reportRead.Reset();
+  ReapQuietly(mid);
   if (n != static_cast<ssize_t>(sizeof pid) || pid <= 0) {
     if (error.empty()) error = "fork/exec " + p.path + ": " + ErrnoText(EAGAIN);
     return -1;
@@ -327,8 +336,8 @@ bool PreparePlan(const std::vector<std::string>& argv, Plan& p, std::string& err
   p.argv.push_back(nullptr);
   long m = sysconf(_SC_OPEN_MAX);
   p.maxFd = m > 0 ? m : 1024;
-  p.devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
-  if (p.devNull < 0) {
+  p.devNull.Reset(open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (!p.devNull) {
     error = "open /dev/null: " + ErrnoText(errno);
     return false;
   }
@@ -341,40 +350,30 @@ class SystemProcessRunner : public ProcessRunner {
     CommandResult r;
     Plan p;
     if (!PreparePlan(argv, p, r.error)) return r;
-    int out[2];
-    if (!MakePipe(out)) {
+    UniqueFd outRead, outWrite;
+    if (!MakePipe(outRead, outWrite)) {
       r.error = "pipe: " + ErrnoText(errno);
-      close(p.devNull);
       return r;
     }
-    p.outFd = out[1];
+    p.outFd = outWrite.Get();
     std::string error;
     pid_t pid = TheSpawner().Call<pid_t>([&] { return ForkBound(p, error); });
-    close(out[1]);
-    close(p.devNull);
+    outWrite.Reset();  // the end of output comes when the child's copy closes
+    p.devNull.Reset();
     if (pid < 0) {
-      close(out[0]);
       r.error = error;
       return r;
     }
     r.started = true;
     char buf[4096];
     for (;;) {
-      ssize_t n = read(out[0], buf, sizeof buf);
+      ssize_t n = read(outRead.Get(), buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       r.output.append(buf, static_cast<std::size_t>(n));
     }
-    close(out[0]);
-    int ws = 0;
-    while (waitpid(pid, &ws, 0) < 0) {
-      if (errno != EINTR) {
-        r.error = "wait: " + ErrnoText(errno);
-        return r;
-      }
-    }
-    if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
-    if (r.status != 0) r.error = WaitStatusText(ws);
+    outRead.Reset();
+    WaitForResult(pid, r);
     return r;
   }
 
@@ -388,21 +387,13 @@ class SystemProcessRunner : public ProcessRunner {
     p.discardErrors = true;
     std::string error;
     pid_t pid = TheSpawner().Call<pid_t>([&] { return ForkBound(p, error); });
-    close(p.devNull);
+    p.devNull.Reset();
     if (pid < 0) {
       r.error = error;
       return r;
     }
     r.started = true;
-    int ws = 0;
-    while (waitpid(pid, &ws, 0) < 0) {
-      if (errno != EINTR) {
-        r.error = "wait: " + ErrnoText(errno);
-        return r;
-      }
-    }
-    if (WIFEXITED(ws)) r.status = WEXITSTATUS(ws);
-    if (r.status != 0) r.error = WaitStatusText(ws);
+    WaitForResult(pid, r);
     return r;
   }
 
@@ -411,8 +402,10 @@ class SystemProcessRunner : public ProcessRunner {
     Plan p;
     if (!PreparePlan(argv, p, r.error)) return r;
     p.workDir = opts.workDir;
+    UniqueFd log;
     if (opts.detached && !opts.logFile.empty()) {
-      p.outFd = open(opts.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+      log.Reset(open(opts.logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+      p.outFd = log.Get();
     }
     r.pid = TheSpawner().Call<pid_t>([&]() -> pid_t {
       if (opts.detached) return ForkDetached(p, r.error);
@@ -430,8 +423,6 @@ class SystemProcessRunner : public ProcessRunner {
       }
       return pid;
     });
-    if (p.outFd >= 0) close(p.outFd);
-    close(p.devNull);
     return r;
   }
 };

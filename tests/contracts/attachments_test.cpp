@@ -3,8 +3,8 @@
 
 #include <regex>
 
-#include "common/utils/console_log.h"
 #include "contracts_support.h"
+#include "platform/console_log.h"
 
 namespace contracttest {
 namespace {

@@ -82,6 +82,11 @@ TEST_F(ContractListTest, FiltersAsTheyAreGiven) {
       {"salaryEnd=5000", {2, 5, 3}},
       {"salaryBegin=5000", {2, 4, 1}},
       {"salaryBegin=4000&salaryEnd=6000.5", {2, 4}},
+      // 0 is a bound like any other (HT-5 pays 0).
+      {"salaryEnd=0", {5}},
+      {"salaryBegin=0&salaryEnd=0", {5}},
+      {"salaryBegin=0", {2, 4, 1, 5, 3}},
+      {"salaryBegin=0&salaryEnd=5000", {2, 5, 3}},
       {"statusNotIn=已终止,已续签", {2, 4, 1, 3}},
       {"status=已到期", {3}},
   };

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "common/types/redis-key/redis_key.h"
 #include "config/config.h"
+#include "config/redis_key.h"
 #include "support/harness.h"
 
 namespace fs = std::filesystem;

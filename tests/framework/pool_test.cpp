@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/utils/console_log.h"
 #include "framework/dal/db.h"
+#include "platform/console_log.h"
 #include "support/harness.h"
 
 namespace dal = kv::dal;

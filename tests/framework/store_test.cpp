@@ -3,11 +3,11 @@
 
 #include <thread>
 
-#include "common/utils/console_log.h"
+#include "app/dto/list_frame.h"
 #include "framework/dal/db.h"
 #include "framework/dal/redis.h"
 #include "framework/dal/where.h"
-#include "app/dto/list_frame.h"
+#include "platform/console_log.h"
 #include "support/harness.h"
 
 namespace dal = kv::dal;

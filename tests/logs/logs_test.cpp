@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/password/password.h"
-#include "common/types/redis-key/redis_key.h"
 #include "config/config.h"
+#include "config/redis_key.h"
 #include "framework/dal/redis.h"
 #include "framework/datetime/datetime.h"
 #include "logs/support.h"

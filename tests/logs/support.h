@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/types/redis-key/redis_key.h"
+#include "config/redis_key.h"
 #include "framework/dal/redis.h"
 #include "support/api_support.h"
 

@@ -7,8 +7,8 @@
 #include <regex>
 
 #include "common/upload/stored_file.h"
-#include "common/utils/console_log.h"
 #include "perperson/support.h"
+#include "platform/console_log.h"
 #include "support/files.h"
 
 namespace ppt {

@@ -1,7 +1,7 @@
 // The two my.ini rewrites: the start-up's (key at the line start, replaced whole) and the
 // bootstrap's (blanks kept, value replaced).
 
-#include "framework/dal/mysql_ini.h"
+#include "platform/mysql_ini.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "common/utils/console_log.h"
+#include "platform/console_log.h"
 #include "platform/private_server_fixture.h"
 #include "platform/private_servers.h"
 

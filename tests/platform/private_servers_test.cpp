@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/utils/console_log.h"
+#include "platform/console_log.h"
 #include "platform/private_server_fixture.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "common/utils/console_log.h"
 #include "framework/dal/bootstrap.h"
+#include "platform/console_log.h"
 #include "platform/net.h"
 #include "platform/private_server_fixture.h"
 #include "platform/private_servers.h"

@@ -2,10 +2,10 @@
 // sessions and their renewal, the user's information and route tree, logout, the login log,
 // the permission guard and the group's chain.
 
-#include <atomic>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -18,9 +18,9 @@
 #include "app/token/jwt.h"
 #include "app/token/token.h"
 #include "common/password/password.h"
-#include "common/types/redis-key/redis_key.h"
 #include "common/uuid/uuid.h"
 #include "config/config.h"
+#include "config/redis_key.h"
 #include "framework/dal/db.h"
 #include "framework/dal/redis.h"
 #include "framework/response/response.h"

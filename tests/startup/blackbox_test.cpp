@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -209,6 +210,12 @@ std::optional<Ports> SharedServers() {
 }
 
 int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status); }
+
+// Whether every one of `children` has ended (a zombie or gone) within `limit`.
+bool AllEndWithin(const std::vector<pid_t>& children, std::chrono::milliseconds limit) {
+  return Eventually(
+      [&] { return std::all_of(children.begin(), children.end(), PrivateServers::Zombie); }, limit);
+}
 
 std::vector<std::string> StartupLines(const std::string& dir, int port) {
   const std::string p = ":" + std::to_string(port);
@@ -443,13 +450,7 @@ TEST(Executable, ChildrenEndWithTheProgramHoweverItEnds) {
     auto st = rt.Wait(5s);
     ASSERT_TRUE(st.has_value()) << c.name;
     EXPECT_EQ(ExitCode(*st), c.want) << c.name << rt.Log();
-    EXPECT_TRUE(Eventually(
-        [&] {
-          for (pid_t p : children)
-            if (!PrivateServers::Zombie(p)) return false;
-          return true;
-        },
-        1s))
+    EXPECT_TRUE(AllEndWithin(children, 1s))
         << c.name << ": children still running";
   }
 }
@@ -508,6 +509,27 @@ kv::dal::ConnOptions RuntimeDb(const kv::config::Config& cfg) {
   co.database = cfg.mysql.database;
   return co;
 }
+
+// What `make run` gives, on free ports: scripts/setup-runtime.sh lays out the runtime's folder
+// (SetUp); the configuration it wrote and the first administrator's password it drew.
+struct ScriptRuntime {
+  explicit ScriptRuntime(const char* name)
+      : ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()},
+        rt(ports, name, false),
+        d(rt.dir()) {}
+  void SetUp() {
+    auto st = RunSetup(d, ports);
+    ASSERT_TRUE(st.has_value() && ExitCode(*st) == 0) << ReadFile(d + "/setup.log");
+    cfg = kv::config::Parse(ReadFile(d + "/application.yaml"));
+    const std::string pwText = ReadFile(d + "/admin-password.txt");
+    adminPw = pwText.substr(6, pwText.find('\n', 6) - 6);
+  }
+  Ports ports;
+  Runtime rt;
+  std::string d;  // the runtime folder
+  kv::config::Config cfg;
+  std::string adminPw;
+};
 
 unsigned Mode(const std::string& path) {
   return static_cast<unsigned>(fs::status(path).permissions()) & 0777u;
@@ -598,14 +620,7 @@ TEST(Executable, MakeRunSetUpServesAndStops) {
   auto end = rt.Wait(10s);
   ASSERT_TRUE(end.has_value()) << rt.Log();
   EXPECT_EQ(ExitCode(*end), 0) << rt.Log();
-  EXPECT_TRUE(Eventually(
-      [&] {
-        for (pid_t p : children)
-          if (!PrivateServers::Zombie(p)) return false;
-        return true;
-      },
-      2s))
-      << "children still running";
+  EXPECT_TRUE(AllEndWithin(children, 2s)) << "children still running";
 }
 
 // The runtime that `make run` sets up, stopped in each way the program can end and started
@@ -613,15 +628,10 @@ TEST(Executable, MakeRunSetUpServesAndStops) {
 // was used, stay invalid (the private Redis keeps nothing on disk); SIGTERM stops the private
 // MariaDB cleanly; and an avatar upload works on the fresh configuration.
 TEST(Executable, EndedSessionsStayEndedAcrossRestarts) {
-  Ports ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()};
-  Runtime rt(ports, "kvrst", false);
-  const std::string d = rt.dir();
-  auto st = RunSetup(d, ports);
-  ASSERT_TRUE(st.has_value() && ExitCode(*st) == 0) << ReadFile(d + "/setup.log");
-  kv::config::Config cfg = kv::config::Parse(ReadFile(d + "/application.yaml"));
+  ScriptRuntime runtime("kvrst");
+  ASSERT_NO_FATAL_FAILURE(runtime.SetUp());
+  auto& [ports, rt, d, cfg, adminPw] = runtime;
   EXPECT_EQ(cfg.kvsoft.domain, "localhost:" + std::to_string(ports.http));
-  const std::string pwText = ReadFile(d + "/admin-password.txt");
-  const std::string adminPw = pwText.substr(6, pwText.find('\n', 6) - 6);
 
   // A second user, bob, straight into the database.
   {
@@ -739,14 +749,7 @@ TEST(Executable, EndedSessionsStayEndedAcrossRestarts) {
     const std::size_t logBefore = ReadFile(d + "/MySql/mysqld.err").size();
     s.stop();
     ASSERT_TRUE(rt.Wait(40s).has_value()) << rt.Log();
-    EXPECT_TRUE(Eventually(
-        [&] {
-          for (pid_t p : children)
-            if (!PrivateServers::Zombie(p)) return false;
-          return true;
-        },
-        5s))
-        << "children left";
+    EXPECT_TRUE(AllEndWithin(children, 5s)) << "children left";
     const std::string mysqlLog = ReadFile(d + "/MySql/mysqld.err").substr(logBefore);
     if (std::string(s.name).find("SIGTERM") != std::string::npos) {
       EXPECT_NE(mysqlLog.find("Shutdown complete"), std::string::npos) << mysqlLog;
@@ -772,14 +775,9 @@ TEST(Executable, EndedSessionsStayEndedAcrossRestarts) {
 // cannot be reached (never an empty success), and within 10 s a captcha, a sign-in and a list
 // work again on the same server.
 TEST(Executable, KilledPrivateServersAreStartedAgain) {
-  Ports ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()};
-  Runtime rt(ports, "kvkeep", false);
-  const std::string d = rt.dir();
-  auto st = RunSetup(d, ports);
-  ASSERT_TRUE(st.has_value() && ExitCode(*st) == 0) << ReadFile(d + "/setup.log");
-  kv::config::Config cfg = kv::config::Parse(ReadFile(d + "/application.yaml"));
-  const std::string pwText = ReadFile(d + "/admin-password.txt");
-  const std::string adminPw = pwText.substr(6, pwText.find('\n', 6) - 6);
+  ScriptRuntime runtime("kvkeep");
+  ASSERT_NO_FATAL_FAILURE(runtime.SetUp());
+  auto& [ports, rt, d, cfg, adminPw] = runtime;
   rt.Start(true, "8000");
   ASSERT_TRUE(rt.WaitForLine("服务启动成功，正在监听 :" + std::to_string(ports.http), 60s))
       << rt.Log();
@@ -857,28 +855,16 @@ TEST(Executable, KilledPrivateServersAreStartedAgain) {
   auto end = rt.Wait(40s);
   ASSERT_TRUE(end.has_value()) << rt.Log();
   EXPECT_EQ(ExitCode(*end), 0);
-  EXPECT_TRUE(Eventually(
-      [&] {
-        for (pid_t p : children)
-          if (!PrivateServers::Zombie(p)) return false;
-        return true;
-      },
-      5s))
-      << "children left";
+  EXPECT_TRUE(AllEndWithin(children, 5s)) << "children left";
 }
 
 // A restore killed (kill -9 of the server, which takes its private MariaDB along) before it
 // starts, during the load and between the load and the swap, then a restart: every table is
 // there, and the tables are either all as they were or all as the backup has them.
 TEST(Executable, ARestoreKilledAnywhereLeavesTheTablesWhollyOldOrWhollyNew) {
-  Ports ports{kvhost::FreePort(), kvhost::FreePort(), kvhost::FreePort()};
-  Runtime rt(ports, "kvrsk", false);
-  const std::string d = rt.dir();
-  auto st = RunSetup(d, ports);
-  ASSERT_TRUE(st.has_value() && ExitCode(*st) == 0) << ReadFile(d + "/setup.log");
-  kv::config::Config cfg = kv::config::Parse(ReadFile(d + "/application.yaml"));
-  const std::string pwText = ReadFile(d + "/admin-password.txt");
-  const std::string adminPw = pwText.substr(6, pwText.find('\n', 6) - 6);
+  ScriptRuntime runtime("kvrsk");
+  ASSERT_NO_FATAL_FAILURE(runtime.SetUp());
+  auto& [ports, rt, d, cfg, adminPw] = runtime;
   const std::string staging = cfg.mysql.database + "_restore";
   rt.extraEnv = {"KVRSDA_RESTORE_SWAP_PAUSE_MS=4000"};
   auto ready = [&] {

@@ -12,7 +12,7 @@
 
 #include "app/middleware/cors.h"
 #include "app/router/router.h"
-#include "common/types/redis-key/redis_key.h"
+#include "config/redis_key.h"
 #include "framework/dal/redis.h"
 #include "framework/web/app_engine.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "common/utils/console_log.h"
 #include "config/config.h"
 #include "framework/datetime/datetime.h"
+#include "platform/console_log.h"
 #include "support/files.h"
 
 namespace kv::upload {

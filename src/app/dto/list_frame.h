@@ -63,6 +63,24 @@ struct ListOptions {
   std::string joinedAlias = "bi";
 };
 
+// One page of an ordered query (`sql` ends with its ORDER BY): " LIMIT ? OFFSET ?" bound after
+// `params`. A page that holds no rows (a size not positive, an offset beyond any table) runs no
+// query. The lists that count and select in their own way take their page from here.
+//   out.rows = dto::PageRows<RoleListResponse>(db, kRoleColumns + w.Sql() + kOrder, w.Params(),
+//                                              req.PageNum, req.PageSize);
+template <dal::Record T>
+std::vector<T> PageRows(dal::Executor& ex, const std::string& sql, const dal::Params& params,
+                        std::int64_t pageNum, std::int64_t pageSize) {
+  const Page page = PageOf(pageNum, pageSize);
+  if (page.empty) return {};
+  dal::Params ps;
+  ps.reserve(params.size() + 2);
+  ps.insert(ps.end(), params.begin(), params.end());
+  ps.emplace_back(page.limit);
+  ps.emplace_back(page.offset);
+  return dal::ReadAll<T>(ex.Query(sql + " LIMIT ? OFFSET ?", ps));
+}
+
 // Whether the condition text names a column of `alias` ("bi.name"; not "xbi.name").
 inline bool NamesAlias(std::string_view sql, std::string_view alias) {
   if (alias.empty()) return false;

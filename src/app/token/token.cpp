@@ -4,9 +4,9 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
-#include "common/types/redis-key/redis_key.h"
 #include "common/uuid/uuid.h"
 #include "config/config.h"
+#include "config/redis_key.h"
 #include "framework/dal/redis.h"
 
 namespace kv::token {

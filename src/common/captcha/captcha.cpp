@@ -8,8 +8,8 @@
 #include <random>
 
 #include "common/base64/base64.h"
-#include "common/utils/text.h"
 #include "common/uuid/uuid.h"
+#include "platform/text.h"
 
 namespace kv::captcha {
 

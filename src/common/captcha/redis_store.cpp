@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "common/types/redis-key/redis_key.h"
+#include "config/redis_key.h"
 #include "framework/dal/redis.h"
 
 namespace kv::captcha {

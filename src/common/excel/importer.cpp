@@ -1,6 +1,7 @@
 #include "common/excel/importer.h"
 
 #include "framework/web/context.h"
+#include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -128,12 +129,11 @@ ImportFile::ImportFile(std::string_view prefix, const web::UploadedFile& upload)
     return;
   }
   std::string tmpl = std::string(prefix) + "import-XXXXXX.xlsx";
-  int fd = ::mkstemps(tmpl.data(), 5);
-  if (fd < 0) {
+  // The name is taken exclusively; the upload then replaces the empty file.
+  if (!platform::UniqueFd(::mkstemps(tmpl.data(), 5))) {
     saveError_ = std::strerror(errno);
     return;
   }
-  ::close(fd);
   if (int err = upload.SaveAs(tmpl, false); err != 0) {
     saveError_ = std::strerror(err);
     ::unlink(tmpl.c_str());
@@ -150,15 +150,15 @@ void ImportFile::Store(std::string_view prefix, std::string_view content) {
   // mkstemps creates the file exclusively, so two requests never share one even when their
   // uploads bear the same name; the client's name is not used at all.
   std::string tmpl = std::string(prefix) + "import-XXXXXX.xlsx";
-  int fd = ::mkstemps(tmpl.data(), 5);
-  if (fd < 0) {
+  platform::UniqueFd out(::mkstemps(tmpl.data(), 5));
+  if (!out) {
     saveError_ = std::strerror(errno);
     return;
   }
   path_ = tmpl;
   std::size_t done = 0;
   while (done < content.size()) {
-    ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+    ssize_t n = ::write(out.Get(), content.data() + done, content.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       saveError_ = std::strerror(errno);
@@ -166,7 +166,7 @@ void ImportFile::Store(std::string_view prefix, std::string_view content) {
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0 && saveError_.empty()) saveError_ = std::strerror(errno);
+  if (int err = out.Close(); err != 0 && saveError_.empty()) saveError_ = std::strerror(err);
   if (!saveError_.empty()) {
     ::unlink(path_.c_str());
     path_.clear();

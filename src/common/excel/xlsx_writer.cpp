@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "common/excel/utf8.h"
 
@@ -174,30 +175,21 @@ std::string ColumnName(int column) {
   return out;
 }
 
-XlsxFile::~XlsxFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-XlsxFile::XlsxFile(XlsxFile&& o) noexcept : fd_(o.fd_), size_(o.size_) {
-  o.fd_ = -1;
-  o.size_ = 0;
-}
+XlsxFile::XlsxFile(XlsxFile&& o) noexcept : fd_(std::move(o.fd_)), size_(o.size_) { o.size_ = 0; }
 
 XlsxFile& XlsxFile::operator=(XlsxFile&& o) noexcept {
   if (this != &o) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = o.fd_;
+    fd_ = std::move(o.fd_);
     size_ = o.size_;
-    o.fd_ = -1;
     o.size_ = 0;
   }
   return *this;
 }
 
 long XlsxFile::Read(std::size_t offset, char* buf, std::size_t n) const {
-  if (fd_ < 0) return -1;
+  if (!fd_) return -1;
   for (;;) {
-    ssize_t got = ::pread(fd_, buf, n, static_cast<off_t>(offset));
+    ssize_t got = ::pread(fd_.Get(), buf, n, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
     return static_cast<long>(got);
   }
@@ -227,13 +219,12 @@ XlsxWriter::~XlsxWriter() {
     }
     lxw_workbook_free(workbook_);
   }
-  if (fd_ >= 0) ::close(fd_);
 }
 
 std::string XlsxWriter::Open(std::string_view sheetName, const std::string& tmpdir) {
-  fd_ = ::memfd_create("kv-xlsx", MFD_CLOEXEC);
-  if (fd_ < 0) return std::string("memfd_create: ") + std::strerror(errno);
-  std::string path = "/proc/self/fd/" + std::to_string(fd_);
+  fd_.Reset(::memfd_create("kv-xlsx", MFD_CLOEXEC));
+  if (!fd_) return std::string("memfd_create: ") + std::strerror(errno);
+  std::string path = "/proc/self/fd/" + std::to_string(fd_.Get());
   tmpdir_ = tmpdir;
   lxw_workbook_options opts{};
   opts.constant_memory = LXW_TRUE;
@@ -335,11 +326,10 @@ std::string XlsxWriter::Close(XlsxFile& out) {
   formats_.clear();
   if (e != LXW_NO_ERROR) return Fail(e);
   struct stat st;
-  if (::fstat(fd_, &st) != 0) return std::strerror(errno);
+  if (::fstat(fd_.Get(), &st) != 0) return std::strerror(errno);
   out = XlsxFile();
-  out.fd_ = fd_;
+  out.fd_ = std::move(fd_);
   out.size_ = static_cast<std::size_t>(st.st_size);
-  fd_ = -1;
   return {};
 }
 

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <tuple>
 
+#include "platform/unique_fd.h"
+
 struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
@@ -48,7 +50,6 @@ struct CellStyle {
 class XlsxFile {
  public:
   XlsxFile() = default;
-  ~XlsxFile();
   XlsxFile(XlsxFile&& o) noexcept;
   XlsxFile& operator=(XlsxFile&& o) noexcept;
   XlsxFile(const XlsxFile&) = delete;
@@ -62,7 +63,7 @@ class XlsxFile {
 
  private:
   friend class XlsxWriter;
-  int fd_ = -1;
+  platform::UniqueFd fd_;
   std::size_t size_ = 0;
 };
 
@@ -97,7 +98,7 @@ class XlsxWriter {
   std::string Close(XlsxFile& out);
 
  private:
-  int fd_ = -1;
+  platform::UniqueFd fd_;  // closed after the workbook is freed
   lxw_workbook* workbook_ = nullptr;
   lxw_worksheet* sheet_ = nullptr;
   std::map<CellStyle, lxw_format*> formats_;

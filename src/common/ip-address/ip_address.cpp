@@ -6,8 +6,8 @@
 
 #include "common/ip-address/ip.h"
 #include "common/ip-address/user_agent.h"
-#include "common/utils/text.h"
 #include "config/config.h"
+#include "platform/text.h"
 
 namespace kv::ipaddress {
 

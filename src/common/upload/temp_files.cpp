@@ -13,12 +13,13 @@
 #include <thread>
 
 #include "common/upload/picture_type.h"
-#include "common/utils/console_log.h"
 #include "common/uuid/uuid.h"
 #include "config/config.h"
 #include "framework/datetime/datetime.h"
 #include "framework/web/context.h"
 #include "framework/web/static_files.h"
+#include "platform/console_log.h"
+#include "platform/unique_fd.h"
 
 namespace kv::upload {
 
@@ -80,13 +81,14 @@ std::string CopyAll(int in, int out, const std::string& from, const std::string&
 
 // Opens `path` for writing with mode 0644 whatever the umask, replacing its content; a
 // symbolic link in the way is not followed.
-int CreateFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd >= 0 && ::fchmod(fd, 0644) != 0) {
+// Holds nothing, with errno set, when it fails.
+platform::UniqueFd CreateFile(const std::string& path) {
+  platform::UniqueFd fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+  if (fd && ::fchmod(fd.Get(), 0644) != 0) {
     int err = errno;
-    ::close(fd);
+    fd.Reset();
     errno = err;
-    return -1;
   }
   return fd;
 }
@@ -141,10 +143,10 @@ TempUpload SaveTemporaryWith(const std::string& clientName,
 
 TempUpload SaveTemporary(const std::string& clientName, const std::string& content) {
   return SaveTemporaryWith(clientName, [&](const std::string& path) {
-    int fd = CreateFile(path);
-    if (fd < 0) return errno;
-    int err = WriteAll(fd, content.data(), content.size()) ? 0 : errno;
-    if (::close(fd) != 0 && !err) err = errno;
+    platform::UniqueFd out = CreateFile(path);
+    if (!out) return errno;
+    int err = WriteAll(out.Get(), content.data(), content.size()) ? 0 : errno;
+    if (int closeErr = out.Close(); closeErr != 0 && !err) err = closeErr;
     if (err) ::unlink(path.c_str());
     return err;
   });
@@ -228,21 +230,21 @@ MoveResult MoveFileList(const std::vector<FileListItem>& items, const MoveOption
       line("--源文件不存在: %s", JoinPath(site.tempPicPath, name));
       continue;
     }
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
+    platform::UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) {
       line("--打开源文件失败: %s", SysError("open", source, errno));
       continue;
     }
     std::string dest = JoinPath(target, name);
-    int out = CreateFile(dest);
-    if (out < 0) {
+    platform::UniqueFd out = CreateFile(dest);
+    if (!out) {
       line("--创建目标文件失败: %s", SysError("open", dest, errno));
-      ::close(in);
       continue;
     }
-    std::string copyError = CopyAll(in, out, source, dest);
-    ::close(in);
-    if (::close(out) != 0 && copyError.empty()) copyError = SysError("close", dest, errno);
+    std::string copyError = CopyAll(in.Get(), out.Get(), source, dest);
+    in.Reset();
+    if (int err = out.Close(); err != 0 && copyError.empty())
+      copyError = SysError("close", dest, err);
     if (!copyError.empty()) {
       line("--复制文件失败: %s", copyError);
       continue;

@@ -14,6 +14,7 @@
 #include "config/config.h"
 #include "framework/datetime/datetime.h"
 #include "framework/web/context.h"
+#include "platform/unique_fd.h"
 
 namespace kv::upload {
 
@@ -137,14 +138,14 @@ bool Upload::Save(Result* out, std::string* error) const {
       err = f.Source->SaveAs(path, true);
       continue;
     }
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    platform::UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!out) {
       err = errno;
       continue;
     }
-    bool ok = ::fchmod(fd, 0644) == 0 && WriteAll(fd, f.FileContent);
+    bool ok = ::fchmod(out.Get(), 0644) == 0 && WriteAll(out.Get(), f.FileContent);
     err = ok ? 0 : errno;
-    if (::close(fd) != 0 && ok) err = errno;
+    if (int closeErr = out.Close(); closeErr != 0 && ok) err = closeErr;
     if (err) ::unlink(path.c_str());
     if (err == EEXIST) err = EIO;  // only a taken name tries the next one
   }

@@ -129,20 +129,6 @@ bool ReadDecimal(std::string_view s, double* out) {
   return true;
 }
 
-// Civil date of a day count from 1970-01-01 (proleptic Gregorian).
-void CivilFromDays(std::int64_t z, int* y, int* m, int* d) {
-  z += 719468;
-  std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  auto doe = static_cast<unsigned>(z - era * 146097);
-  unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t yy = static_cast<std::int64_t>(yoe) + era * 400;
-  unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  unsigned mp = (5 * doy + 2) / 153;
-  *d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  *y = static_cast<int>(yy + (*m <= 2 ? 1 : 0));
-}
-
 }  // namespace
 
 std::optional<datetime::TimePoint> ParseDate(std::string_view text) {
@@ -153,9 +139,9 @@ std::optional<datetime::TimePoint> ParseDate(std::string_view text) {
   if (!ReadDecimal(text, &serial) || !(serial > 0 && serial < 100000)) return std::nullopt;
   // Day 0 of the spreadsheet calendar is 1899-12-30, 25569 days before 1970-01-01. Counting
   // calendar days and taking local midnight keeps the zone's historical offsets out of it.
-  int y = 0, m = 0, d = 0;
-  CivilFromDays(static_cast<std::int64_t>(std::floor(serial)) - 25569, &y, &m, &d);
-  return datetime::TimePoint::Local(y, m, d);
+  const datetime::CivilTime c =
+      datetime::CivilFromDays(static_cast<std::int64_t>(std::floor(serial)) - 25569);
+  return datetime::TimePoint::Local(c.year, c.month, c.day);
 }
 
 }  // namespace kv::utils

@@ -150,43 +150,14 @@ class Connection {
     if (mysql_errno(mysql_)) throw DbError(mysql_errno(mysql_), Message());
   }
 
-  // Runs one prepared statement; fills rs when the statement yields rows.
+  // Runs one prepared statement: its parameters bound, executed, and its rows fetched into rs
+  // when it yields rows.
   ExecResult Run(std::string_view sql, const Params& params, ResultSet* rs) {
     ++g_statements;
     executeSent = false;
     MYSQL_STMT* stmt = Prepare(sql);
-    if (mysql_stmt_param_count(stmt) != params.size()) {
-      throw DbError(0, "sql: expected " + std::to_string(mysql_stmt_param_count(stmt)) +
-                           " arguments, got " + std::to_string(params.size()));
-    }
-    std::vector<MYSQL_BIND> binds(params.size());
-    std::vector<long long> ints(params.size());
-    std::vector<double> doubles(params.size());
-    std::vector<unsigned long> lengths(params.size());
-    for (std::size_t i = 0; i < params.size(); ++i) {
-      MYSQL_BIND& b = binds[i];
-      std::memset(&b, 0, sizeof b);
-      const Param& p = params[i];
-      if (std::holds_alternative<std::nullptr_t>(p)) {
-        b.buffer_type = MYSQL_TYPE_NULL;
-      } else if (auto iv = std::get_if<std::int64_t>(&p)) {
-        ints[i] = *iv;
-        b.buffer_type = MYSQL_TYPE_LONGLONG;
-        b.buffer = &ints[i];
-      } else if (auto dv = std::get_if<double>(&p)) {
-        doubles[i] = *dv;
-        b.buffer_type = MYSQL_TYPE_DOUBLE;
-        b.buffer = &doubles[i];
-      } else {
-        const std::string& s = std::get<std::string>(p);
-        b.buffer_type = MYSQL_TYPE_STRING;
-        b.buffer = const_cast<char*>(s.data());
-        b.buffer_length = s.size();
-        lengths[i] = s.size();
-        b.length = &lengths[i];
-      }
-    }
-    if (!binds.empty() && mysql_stmt_bind_param(stmt, binds.data()) != 0) Fail(stmt);
+    ParamBuffers buffers;
+    BindParams(stmt, params, buffers);
     // From here on the server may have run the statement, whatever the client sees.
     executeSent = true;
     if (mysql_stmt_execute(stmt) != 0) Fail(stmt);
@@ -198,19 +169,87 @@ class Connection {
       res.insertId = mysql_stmt_insert_id(stmt);
       return res;
     }
-    struct MetaGuard {
-      MYSQL_RES* m;
-      MYSQL_STMT* s;
-      ~MetaGuard() {
-        mysql_free_result(m);
-        mysql_stmt_free_result(s);
+    ResultGuard guard{meta, stmt};
+    ResultSet local;
+    ResultSet& out = rs ? *rs : local;
+    FetchRows(stmt, meta, out);
+    res.affected = out.rows.size();
+    return res;
+  }
+
+  // Closes the cached statement of this text, if any: the next run prepares it again.
+  void Forget(std::string_view sql) {
+    auto it = stmts_.find(std::string(sql));
+    if (it == stmts_.end()) return;
+    mysql_stmt_close(it->second);
+    stmts_.erase(it);
+  }
+
+  bool broken = false;       // the connection was lost: never reused
+  bool executeSent = false;  // the last statement's execute went out (it may have run)
+
+ private:
+  // What mysql_stmt_bind_param points at: it must live until the execute has gone out.
+  struct ParamBuffers {
+    std::vector<MYSQL_BIND> binds;
+    std::vector<long long> ints;
+    std::vector<double> doubles;
+    std::vector<unsigned long> lengths;
+  };
+
+  // Frees a statement's result (its metadata and its stored rows) on every way out.
+  struct ResultGuard {
+    MYSQL_RES* meta;
+    MYSQL_STMT* stmt;
+    ~ResultGuard() {
+      mysql_free_result(meta);
+      mysql_stmt_free_result(stmt);
+    }
+  };
+
+  // Binds every parameter by its kind: NULL, a 64-bit integer, a double, else text.
+  void BindParams(MYSQL_STMT* stmt, const Params& params, ParamBuffers& b) {
+    if (mysql_stmt_param_count(stmt) != params.size()) {
+      throw DbError(0, "sql: expected " + std::to_string(mysql_stmt_param_count(stmt)) +
+                           " arguments, got " + std::to_string(params.size()));
+    }
+    b.binds.resize(params.size());
+    b.ints.resize(params.size());
+    b.doubles.resize(params.size());
+    b.lengths.resize(params.size());
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      MYSQL_BIND& bind = b.binds[i];
+      std::memset(&bind, 0, sizeof bind);
+      const Param& p = params[i];
+      if (std::holds_alternative<std::nullptr_t>(p)) {
+        bind.buffer_type = MYSQL_TYPE_NULL;
+      } else if (auto iv = std::get_if<std::int64_t>(&p)) {
+        b.ints[i] = *iv;
+        bind.buffer_type = MYSQL_TYPE_LONGLONG;
+        bind.buffer = &b.ints[i];
+      } else if (auto dv = std::get_if<double>(&p)) {
+        b.doubles[i] = *dv;
+        bind.buffer_type = MYSQL_TYPE_DOUBLE;
+        bind.buffer = &b.doubles[i];
+      } else {
+        const std::string& text = std::get<std::string>(p);
+        bind.buffer_type = MYSQL_TYPE_STRING;
+        bind.buffer = const_cast<char*>(text.data());
+        bind.buffer_length = text.size();
+        b.lengths[i] = text.size();
+        bind.length = &b.lengths[i];
       }
-    } guard{meta, stmt};
+    }
+    if (!b.binds.empty() && mysql_stmt_bind_param(stmt, b.binds.data()) != 0) Fail(stmt);
+  }
+
+  // Stores an executed statement's rows and reads them as texts (NULL: no cell) into `out`.
+  // Buffers are sized by the longest value of each column (at most 1 MB); a longer value is
+  // fetched again whole.
+  void FetchRows(MYSQL_STMT* stmt, MYSQL_RES* meta, ResultSet& out) {
     if (mysql_stmt_store_result(stmt) != 0) Fail(stmt);
     unsigned ncols = mysql_num_fields(meta);
     MYSQL_FIELD* fields = mysql_fetch_fields(meta);
-    ResultSet local;
-    ResultSet& out = rs ? *rs : local;
     out.columns.clear();
     out.rows.clear();
     for (unsigned c = 0; c < ncols; ++c) out.columns.emplace_back(fields[c].name);
@@ -241,38 +280,29 @@ class Connection {
       for (unsigned c = 0; c < ncols; ++c) {
         if (nulls[c]) continue;
         if (lens[c] > rb[c].buffer_length) {
-          std::string big(lens[c], '\0');
-          MYSQL_BIND one;
-          std::memset(&one, 0, sizeof one);
-          one.buffer_type = MYSQL_TYPE_STRING;
-          one.buffer = big.data();
-          one.buffer_length = big.size();
-          unsigned long l = 0;
-          one.length = &l;
-          if (mysql_stmt_fetch_column(stmt, &one, c, 0) != 0) Fail(stmt);
-          row[c] = std::move(big);
+          row[c] = FetchWhole(stmt, c, lens[c]);
         } else {
           row[c] = std::string(bufs[c].data(), lens[c]);
         }
       }
       out.rows.push_back(std::move(row));
     }
-    res.affected = out.rows.size();
-    return res;
   }
 
-  // Closes the cached statement of this text, if any: the next run prepares it again.
-  void Forget(std::string_view sql) {
-    auto it = stmts_.find(std::string(sql));
-    if (it == stmts_.end()) return;
-    mysql_stmt_close(it->second);
-    stmts_.erase(it);
+  // A value longer than its column's buffer, fetched again into one of its own length.
+  std::string FetchWhole(MYSQL_STMT* stmt, unsigned column, unsigned long length) {
+    std::string big(length, '\0');
+    MYSQL_BIND one;
+    std::memset(&one, 0, sizeof one);
+    one.buffer_type = MYSQL_TYPE_STRING;
+    one.buffer = big.data();
+    one.buffer_length = big.size();
+    unsigned long l = 0;
+    one.length = &l;
+    if (mysql_stmt_fetch_column(stmt, &one, column, 0) != 0) Fail(stmt);
+    return big;
   }
 
-  bool broken = false;        // the connection was lost: never reused
-  bool executeSent = false;   // the last statement's execute went out (it may have run)
-
- private:
   MYSQL_STMT* Prepare(std::string_view sql) {
     std::string key(sql);
     auto it = stmts_.find(key);

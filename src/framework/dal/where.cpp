@@ -27,6 +27,11 @@ Where& Where::Text(std::string_view column, const std::string& value, bool subst
   return And(std::string(column) + " = ?", {value});
 }
 
+Where& Where::Between(std::string_view column, const std::string& begin, const std::string& end) {
+  if (begin.empty() || end.empty()) return *this;
+  return And(std::string(column) + " BETWEEN ? AND ?", {begin, end});
+}
+
 namespace {
 void AppendLikeEscaped(std::string& p, std::string_view value) {
   for (char ch : value) {

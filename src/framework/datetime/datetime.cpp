@@ -165,13 +165,18 @@ std::optional<TimePoint> TimePoint::WithOffset(const CivilTime& c, int offsetSec
   return t;
 }
 
-// Calendar arithmetic rather than gmtime_r, which takes the C library's zone lock: the reminders
-// read the calendar date of every source row, on many request threads at once.
-CivilTime TimePoint::Civil() const {
-  if (!set_) return CivilTime{};
-  const std::int64_t secs = unix_ + offset_;
-  const std::int64_t days = (secs >= 0 ? secs : secs - 86399) / 86400;
-  const std::int64_t rem = secs - days * 86400;
+// Eras of 400 years (146097 days) counted from 0000-03-01, so that the leap day ends a year;
+// 719468 is the day number of that date before 1970-01-01.
+std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
+  const std::int64_t y = year - (month <= 2);
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+CivilTime CivilFromDays(std::int64_t days) {
   const std::int64_t z = days + 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const std::int64_t doe = z - era * 146097;
@@ -181,8 +186,21 @@ CivilTime TimePoint::Civil() const {
   const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
   const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
   const int year = static_cast<int>(yoe + era * 400 + (month <= 2));
-  return CivilTime{year, month, day, static_cast<int>(rem / 3600), static_cast<int>(rem % 3600 / 60),
-                   static_cast<int>(rem % 60)};
+  return CivilTime{year, month, day};
+}
+
+// Calendar arithmetic rather than gmtime_r, which takes the C library's zone lock: the reminders
+// read the calendar date of every source row, on many request threads at once.
+CivilTime TimePoint::Civil() const {
+  if (!set_) return CivilTime{};
+  const std::int64_t secs = unix_ + offset_;
+  const std::int64_t days = (secs >= 0 ? secs : secs - 86399) / 86400;
+  const std::int64_t rem = secs - days * 86400;
+  CivilTime c = CivilFromDays(days);
+  c.hour = static_cast<int>(rem / 3600);
+  c.minute = static_cast<int>(rem % 3600 / 60);
+  c.second = static_cast<int>(rem % 60);
+  return c;
 }
 
 std::string TimePoint::String() const {

@@ -15,6 +15,15 @@ struct CivilTime {
   int year = 1, month = 1, day = 1, hour = 0, minute = 0, second = 0;
 };
 
+// Day numbers: days since 1970-01-01 of a proleptic Gregorian date, in 64-bit calendar
+// arithmetic (no C library call, no zone). A day past its month's end runs on into the next
+// month, so 02-29 of a common year is 03-01 (the yearly reminders count with it).
+//   DaysFromCivil(1970, 1, 1) == 0;  DaysFromCivil(2024, 3, 1) - DaysFromCivil(2024, 2, 1) == 29
+std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day);
+// The inverse: the calendar date of a day number (hour, minute and second 0).
+//   CivilFromDays(-1) -> 1969-12-31
+CivilTime CivilFromDays(std::int64_t days);
+
 class TimePoint {
  public:
   TimePoint() = default;

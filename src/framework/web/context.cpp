@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/unique_fd.h"
+
 namespace kv::web {
 
 std::string DumpJson(const nlohmann::json& j) {
@@ -69,18 +71,17 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 // Reads up to `limit` bytes of the file at `path` into `out`; false when it cannot be read.
 bool ReadFile(const std::string& path, std::size_t limit, std::string& out) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  platform::UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return false;
   char buf[64 * 1024];
   bool ok = true;
   while (out.size() < limit) {
-    ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - out.size()));
+    ssize_t n = ::read(in.Get(), buf, std::min(sizeof buf, limit - out.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ok = false;
     if (n <= 0) break;
     out.append(buf, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return ok;
 }
 
@@ -88,24 +89,24 @@ bool ReadFile(const std::string& path, std::size_t limit, std::string& out) {
 int WriteNew(const std::string& path, bool exclusive, const std::string* data,
              const std::string& from) {
   int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (exclusive ? O_EXCL : O_TRUNC);
-  int fd = ::open(path.c_str(), flags, 0644);
-  if (fd < 0) return errno;
+  platform::UniqueFd out(::open(path.c_str(), flags, 0644));
+  if (!out) return errno;
+  const int fd = out.Get();
   int err = ::fchmod(fd, 0644) == 0 ? 0 : errno;
   if (!err && data && !WriteAll(fd, data->data(), data->size())) err = errno ? errno : EIO;
   if (!err && !data) {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) err = errno;
+    platform::UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) err = errno;
     char buf[64 * 1024];
     while (!err) {
-      ssize_t n = ::read(in, buf, sizeof buf);
+      ssize_t n = ::read(in.Get(), buf, sizeof buf);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) err = errno;
       if (n <= 0) break;
       if (!WriteAll(fd, buf, static_cast<std::size_t>(n))) err = errno ? errno : EIO;
     }
-    if (in >= 0) ::close(in);
   }
-  if (::close(fd) != 0 && !err) err = errno;
+  if (int closeErr = out.Close(); closeErr != 0 && !err) err = closeErr;
   if (err) ::unlink(path.c_str());
   return err;
 }

@@ -1,5 +1,6 @@
 #include "framework/web/engine.h"
 #include "framework/web/static_files.h"
+#include "platform/unique_fd.h"
 
 #include <arpa/inet.h>
 #include <execinfo.h>
@@ -229,8 +230,7 @@ class Engine::Server : public httplib::Server {
  private:
   void DropPlaceholder() {
     if (!placeholder_.exchange(false)) return;
-    int fd = svr_sock_.exchange(INVALID_SOCKET);
-    if (fd != INVALID_SOCKET) ::close(fd);
+    platform::UniqueFd placeholder(svr_sock_.exchange(INVALID_SOCKET));  // closed here
   }
 
   struct Conn {
@@ -587,14 +587,14 @@ struct Spool {
   ~Spool() { Drop(); }
 };
 
-// A fresh spool file in `dir` (0600, created exclusively); -1 when none can be made.
-int OpenSpoolFile(const std::string& dir, std::string* path) {
+// A fresh spool file in `dir` (0600, created exclusively); holds nothing when none can be made.
+platform::UniqueFd OpenSpoolFile(const std::string& dir, std::string* path) {
   std::string base = dir;
   if (!base.empty() && base.back() != '/') base += '/';
-  if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return -1;
+  if (::mkdir(base.c_str(), 0700) != 0 && errno != EEXIST) return {};
   std::string tmpl = base + "upload-XXXXXX";
-  int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd >= 0) *path = tmpl;
+  platform::UniqueFd fd(::mkostemp(tmpl.data(), O_CLOEXEC));
+  if (fd) *path = tmpl;
   return fd;
 }
 
@@ -648,11 +648,10 @@ void Engine::ReadBodyAndDispatch(const httplib::Request& req, httplib::Response&
   if (req.is_multipart_form_data()) {
     auto part = r.files.end();
     UploadedFile* file = nullptr;  // the file part being spooled
-    int fd = -1;
+    platform::UniqueFd fd;  // the spool file of `file`
     bool spoolFailed = false;
     auto endFile = [&] {
-      if (fd >= 0 && ::close(fd) != 0) spoolFailed = true;
-      fd = -1;
+      if (fd.Close() != 0) spoolFailed = true;
       file = nullptr;
     };
     complete = read(
@@ -671,7 +670,7 @@ void Engine::ReadBodyAndDispatch(const httplib::Request& req, httplib::Response&
           file->filename = header.filename;
           file->content_type = header.content_type;
           fd = OpenSpoolFile(opts_.spoolDir, &file->spoolPath);
-          if (fd < 0) spoolFailed = true;
+          if (!fd) spoolFailed = true;
           return !spoolFailed;
         },
         [&](const char* data, std::size_t n) {
@@ -680,14 +679,13 @@ void Engine::ReadBodyAndDispatch(const httplib::Request& req, httplib::Response&
             if (static_cast<std::size_t>(file->size) > maxFile) {
               // Over the cap: nothing of it is kept; the rest of the body is read and dropped.
               tooLarge = true;
-              if (fd >= 0) ::close(fd);
-              fd = -1;
+              fd.Reset();
               ::unlink(file->spoolPath.c_str());
               file->spoolPath.clear();
               file = nullptr;
               return true;
             }
-            if (!WriteAllTo(fd, data, n)) spoolFailed = true;
+            if (!WriteAllTo(fd.Get(), data, n)) spoolFailed = true;
             return !spoolFailed;
           }
           if (part == r.files.end()) return true;

@@ -11,10 +11,10 @@
 #include "common/excel/exporter.h"
 #include "common/upload/stored_file.h"
 #include "common/upload/temp_files.h"
-#include "common/utils/console_log.h"
 #include "common/utils/strconv.h"
 #include "framework/dal/db.h"
 #include "framework/response/response.h"
+#include "platform/console_log.h"
 
 namespace kv::controller::rsda {
 

@@ -6,8 +6,8 @@
 #include "app/controller/handler_support.h"
 #include "app/service/system/oper_log_writer.h"
 #include "common/excel/exporter.h"
-#include "common/types/redis-key/redis_key.h"
 #include "common/utils/strconv.h"
+#include "config/redis_key.h"
 #include "framework/dal/redis.h"
 #include "framework/response/response.h"
 

@@ -15,6 +15,7 @@
 #include "app/service/database/mysql_client.h"
 #include "config/config.h"
 #include "framework/dal/bootstrap.h"
+#include "platform/unique_fd.h"
 
 namespace kv::service::database {
 
@@ -109,14 +110,6 @@ bool IsClockTime(const std::string& s) {
   int m = (s[3] - '0') * 10 + (s[4] - '0');
   return h <= 23 && m <= 59;
 }
-
-// Closes a descriptor once.
-struct FdCloser {
-  int fd = -1;
-  ~FdCloser() {
-    if (fd >= 0) close(fd);
-  }
-};
 
 }  // namespace
 
@@ -294,16 +287,16 @@ BackupResult DatabaseBackupService::CreateBackup() {
   std::string partial = (fs::path(kPartialDir) / name).string();
   // The dump holds every password hash: readable by the server's account only, whatever the
   // umask or the mode of a file of that name left behind.
-  FdCloser out{open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600)};
-  if (out.fd < 0) return {"", "创建备份文件失败：" + FileErrorText("open", partial, errno)};
-  if (fchmod(out.fd, 0600) != 0) {
+  platform::UniqueFd out(
+      open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!out) return {"", "创建备份文件失败：" + FileErrorText("open", partial, errno)};
+  if (fchmod(out.Get(), 0600) != 0) {
     return {"", "创建备份文件失败：" + FileErrorText("chmod", partial, errno)};
   }
 
-  std::string err = RunMysqlClient(config::Data.mysql, dump.path, {}, -1, out.fd);
-  if (err.empty() && fsync(out.fd) != 0) err = FileErrorText("fsync", partial, errno);
-  close(out.fd);
-  out.fd = -1;
+  std::string err = RunMysqlClient(config::Data.mysql, dump.path, {}, -1, out.Get());
+  if (err.empty() && fsync(out.Get()) != 0) err = FileErrorText("fsync", partial, errno);
+  out.Reset();  // the fsync above reported what a lost write would
   if (err.empty()) {
     std::string final = (fs::path(kBackupDir) / name).string();
     if (std::rename(partial.c_str(), final.c_str()) != 0) {

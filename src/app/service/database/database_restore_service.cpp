@@ -19,6 +19,7 @@
 #include "framework/dal/bootstrap.h"
 #include "framework/dal/db.h"
 #include "framework/web/static_files.h"
+#include "platform/unique_fd.h"
 
 namespace kv::service::database {
 
@@ -261,12 +262,9 @@ std::string DatabaseRestoreService::RestoreDatabase(const std::string& name) {
   if (!client.ok()) return "定位 mysql 失败：" + client.error;
 
   // Without waiting for a writer, should a pipe have taken the file's place since.
-  int in = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (in < 0) return "打开备份文件失败: " + FileErrorText("open", path, errno);
-  struct FdCloser {
-    int fd;
-    ~FdCloser() { close(fd); }
-  } closer{in};
+  platform::UniqueFd file(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (!file) return "打开备份文件失败: " + FileErrorText("open", path, errno);
+  const int in = file.Get();
   if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) return missing;
   fcntl(in, F_SETFL, fcntl(in, F_GETFL) & ~O_NONBLOCK);
 

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/unique_fd.h"
+
 namespace kv::service::database {
 
 namespace {
@@ -33,14 +35,15 @@ class OptionFile {
     }
     dir_ = tmpl;
     path_ = dir_ + "/client.cnf";
-    int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    platform::UniqueFd out(
+        open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out) {
       error_ = FileErrorText("open", path_, errno);
       return;
     }
     std::size_t done = 0;
     while (done < text.size()) {
-      ssize_t n = write(fd, text.data() + done, text.size() - done);
+      ssize_t n = write(out.Get(), text.data() + done, text.size() - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         error_ = FileErrorText("write", path_, errno);
@@ -48,7 +51,8 @@ class OptionFile {
       }
       done += static_cast<std::size_t>(n);
     }
-    if (close(fd) != 0 && error_.empty()) error_ = FileErrorText("close", path_, errno);
+    if (int err = out.Close(); err != 0 && error_.empty())
+      error_ = FileErrorText("close", path_, err);
   }
   ~OptionFile() {
     if (!path_.empty()) unlink(path_.c_str());

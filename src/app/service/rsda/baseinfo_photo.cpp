@@ -12,6 +12,7 @@
 #include "common/base64/base64.h"
 #include "common/upload/stored_file.h"
 #include "framework/datetime/datetime.h"
+#include "platform/unique_fd.h"
 
 namespace kv::service::rsda {
 
@@ -45,24 +46,24 @@ bool IsRegularFile(const std::string& path) {
 }
 
 bool WriteFile(const std::string& path, const std::string& data, std::string* error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) {
+  platform::UniqueFd out(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+  if (!out) {
     *error = std::strerror(errno);
     return false;
   }
   std::size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    ssize_t n = ::write(out.Get(), data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       *error = std::strerror(n < 0 ? errno : EIO);
-      ::close(fd);
       return false;
     }
     done += static_cast<std::size_t>(n);
   }
-  if (::close(fd) != 0) {
-    *error = std::strerror(errno);
+  if (int err = out.Close()) {
+    *error = std::strerror(err);
     return false;
   }
   return true;

@@ -60,25 +60,6 @@ const TextFilter kTextFilters[] = {
     {"gzjl", &Req::WorkHistory},
 };
 
-// column BETWEEN begin AND end, only when both ends are given.
-void DateRange(dal::Where& w, const char* column, const std::string& begin, const std::string& end) {
-  if (begin.empty() || end.empty()) return;
-  w.And(std::string(column) + " BETWEEN ? AND ?", dal::Args(begin, end));
-}
-
-// Either bound alone, both, or none.
-void NumberRange(dal::Where& w, const char* column, const std::optional<double>& begin,
-                 const std::optional<double>& end) {
-  std::string c(column);
-  if (begin && end) {
-    w.And(c + " BETWEEN ? AND ?", dal::Args(*begin, *end));
-  } else if (begin) {
-    w.And(c + " >= ?", dal::Args(*begin));
-  } else if (end) {
-    w.And(c + " <= ?", dal::Args(*end));
-  }
-}
-
 }  // namespace
 
 dal::Where BaseInfoService::BuildQuery(const BaseInfoListRequest& req) {
@@ -91,11 +72,11 @@ dal::Where BaseInfoService::BuildQuery(const BaseInfoListRequest& req) {
   } else if (req.HukouAttached == "否") {
     w.And("hksfgk = ?", dal::Args(false));
   }
-  DateRange(w, "birth_date", req.BirthDateBegin, req.BirthDateEnd);
-  DateRange(w, "job_date", req.JobDateBegin, req.JobDateEnd);
-  DateRange(w, "employ_date", req.EmployDateBegin, req.EmployDateEnd);
-  NumberRange(w, "gl", req.ServiceYearsBegin, req.ServiceYearsEnd);
-  NumberRange(w, "bdwgl", req.CompanyServiceYearsBegin, req.CompanyServiceYearsEnd);
+  w.Between("birth_date", req.BirthDateBegin, req.BirthDateEnd);
+  w.Between("job_date", req.JobDateBegin, req.JobDateEnd);
+  w.Between("employ_date", req.EmployDateBegin, req.EmployDateEnd);
+  w.Range("gl", req.ServiceYearsBegin, req.ServiceYearsEnd);
+  w.Range("bdwgl", req.CompanyServiceYearsBegin, req.CompanyServiceYearsEnd);
   return w;
 }
 

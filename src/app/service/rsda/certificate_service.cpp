@@ -37,17 +37,15 @@ const TextFilter kTextFilters[] = {
     {"c.remarks", &Req::Remarks},
 };
 
-// `condition` holds two "?" for the two ends; added only when both ends are given.
-void Range(dal::Where& w, const std::string& condition, const std::string& begin,
-           const std::string& end) {
-  if (begin.empty() || end.empty()) return;
-  w.And(condition, dal::Args(begin, end));
-}
-
-// "a review row of the certificate whose <column> lies in the range"
-std::string ReviewExists(const char* column) {
-  return std::string("EXISTS (SELECT 1 FROM certificate_review r WHERE r.c_id = c.id AND r.") +
-         column + " BETWEEN ? AND ?)";
+// "a review row of the certificate whose <column> lies in the range", both ends given.
+void ReviewBetween(dal::Where& w, const char* column, const std::string& begin,
+                   const std::string& end) {
+  dal::Where review;
+  review.Between(std::string("r.") + column, begin, end);
+  if (review.Empty()) return;
+  w.And("EXISTS (SELECT 1 FROM certificate_review r WHERE r.c_id = c.id AND " +
+            review.Conditions() + ")",
+        review.Params());
 }
 
 dal::Param DateParam(const datetime::Date& d) { return dal::Codec<datetime::Date>::ToParam(d); }
@@ -116,10 +114,10 @@ dal::Where CertificateService::BuildQuery(const CertificateListRequest& req) {
   dal::Where w;
   bool substring = req.SearchMode == "1";
   for (const auto& f : kTextFilters) w.Text(f.column, req.*f.member, substring);
-  Range(w, "c.start_date BETWEEN ? AND ?", req.StartDateBegin, req.StartDateEnd);
-  Range(w, "c.end_date BETWEEN ? AND ?", req.EndDateBegin, req.EndDateEnd);
-  Range(w, ReviewExists("planned_review_date"), req.PlannedDateBegin, req.PlannedDateEnd);
-  Range(w, ReviewExists("review_date"), req.ReviewDateBegin, req.ReviewDateEnd);
+  w.Between("c.start_date", req.StartDateBegin, req.StartDateEnd);
+  w.Between("c.end_date", req.EndDateBegin, req.EndDateEnd);
+  ReviewBetween(w, "planned_review_date", req.PlannedDateBegin, req.PlannedDateEnd);
+  ReviewBetween(w, "review_date", req.ReviewDateBegin, req.ReviewDateEnd);
   return w;
 }
 

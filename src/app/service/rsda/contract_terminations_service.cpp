@@ -48,13 +48,9 @@ ContractTerminationsService::GetContractsTerminationList(dto::ListPurpose purpos
   w.Text("ct.status", req.Status, substring);
   w.Text("ct.approved_by", req.ApprovedBy, substring);
   w.Text("ct.remarks", req.Remarks, substring);
-  auto range = [&](std::string_view column, const std::string& from, const std::string& to) {
-    if (!from.empty() && !to.empty())
-      w.And(std::string(column) + " BETWEEN ? AND ?", dal::Args(from, to));
-  };
-  range("ct.application_date", req.ApplicationDateStart, req.ApplicationDateEnd);
-  range("ct.termination_date", req.TerminationDateStart, req.TerminationDateEnd);
-  range("ct.approved_date", req.ApprovedDateStart, req.ApprovedDateEnd);
+  w.Between("ct.application_date", req.ApplicationDateStart, req.ApplicationDateEnd);
+  w.Between("ct.termination_date", req.TerminationDateStart, req.TerminationDateEnd);
+  w.Between("ct.approved_date", req.ApprovedDateStart, req.ApprovedDateEnd);
 
   dto::ListOptions o;
   o.source = {std::string(kSelect), std::string(kFrom) + dto::PersonJoin("c")};

@@ -67,23 +67,13 @@ dto::ListResult<ContractsListResponse> ContractsService::GetContractsList(
     std::string in = dal::In("c.status", parts, ps);
     w.And("NOT " + in, std::move(ps));
   }
-  auto range = [&](std::string_view column, const std::string& begin, const std::string& end) {
-    if (!begin.empty() && !end.empty())
-      w.And(std::string(column) + " BETWEEN ? AND ?", dal::Args(begin, end));
-  };
-  range("bi.employ_date", req.EmployDateBegin, req.EmployDateEnd);
-  range("c.sign_date", req.SignDateBegin, req.SignDateEnd);
-  range("c.effective_date", req.EffectiveDateBegin, req.EffectiveDateEnd);
-  range("c.expiry_date", req.ExpiryDateBegin, req.ExpiryDateEnd);
-  range("c.probation_period_start", req.ProbationPeriodStartBegin, req.ProbationPeriodStartEnd);
-  range("c.probation_period_end", req.ProbationPeriodEndBegin, req.ProbationPeriodEndEnd);
-  if (req.SalaryBegin && req.SalaryEnd) {
-    w.And("c.salary BETWEEN ? AND ?", dal::Args(*req.SalaryBegin, *req.SalaryEnd));
-  } else if (req.SalaryBegin) {
-    w.And("c.salary >= ?", dal::Args(*req.SalaryBegin));
-  } else if (req.SalaryEnd) {
-    w.And("c.salary <= ?", dal::Args(*req.SalaryEnd));
-  }
+  w.Between("bi.employ_date", req.EmployDateBegin, req.EmployDateEnd);
+  w.Between("c.sign_date", req.SignDateBegin, req.SignDateEnd);
+  w.Between("c.effective_date", req.EffectiveDateBegin, req.EffectiveDateEnd);
+  w.Between("c.expiry_date", req.ExpiryDateBegin, req.ExpiryDateEnd);
+  w.Between("c.probation_period_start", req.ProbationPeriodStartBegin, req.ProbationPeriodStartEnd);
+  w.Between("c.probation_period_end", req.ProbationPeriodEndBegin, req.ProbationPeriodEndEnd);
+  w.Range("c.salary", req.SalaryBegin, req.SalaryEnd);
 
   dto::ListOptions o;
   o.source = {std::string(kSelect), std::string(kContracts) + dto::PersonJoin("c")};

@@ -62,7 +62,7 @@ struct LeaveKind : WithPictures<LeavePictures> {
   static const rules::Table<Wire>& Rules();
 
   static void KindFilters(const Filter& f, dal::Where& w) {
-    NumberRange(w, "leave_manage.calculated_days", f.CalculatedDaysBegin, f.CalculatedDaysEnd);
+    w.Range("leave_manage.calculated_days", f.CalculatedDaysBegin, f.CalculatedDaysEnd);
   }
 
   static system::ColumnWidths Widths() { return {{"calculatedDays", 12}, {"department", 22}}; }

@@ -9,9 +9,9 @@ datetime::Date Day(int y, int m, int d) { return datetime::Date(*datetime::TimeP
 }  // namespace
 
 void OccupationInjuryKind::KindFilters(const Filter& f, dal::Where& w) {
-  if (f.InjuryDateBegin.empty() || f.InjuryDateEnd.empty()) return;
-  w.And("occupation_injury.injury_date BETWEEN ? AND ?",
-        dal::Args(f.InjuryDateBegin, f.InjuryDateEnd + " 23:59:59"));
+  // The end day is taken whole: the column holds times of day.
+  if (f.InjuryDateEnd.empty()) return;
+  w.Between("occupation_injury.injury_date", f.InjuryDateBegin, f.InjuryDateEnd + " 23:59:59");
 }
 
 std::vector<OccupationInjuryKind::ListRow> OccupationInjuryKind::TemplateRows() {

@@ -51,9 +51,9 @@ struct PartyFeeKind : StandardKind {
   static const rules::Table<Wire>& Rules();
 
   static void KindFilters(const Filter& f, dal::Where& w) {
-    NumberRange(w, "party_fee_records.amount_paid", f.AmountPaidBegin, f.AmountPaidEnd);
-    NumberRange(w, "party_fee_records.total_payment_count", f.TotalPaymentCountBegin,
-                f.TotalPaymentCountEnd);
+    w.Range("party_fee_records.amount_paid", f.AmountPaidBegin, f.AmountPaidEnd);
+    w.Range("party_fee_records.total_payment_count", f.TotalPaymentCountBegin,
+            f.TotalPaymentCountEnd);
   }
 
   static system::ColumnWidths Widths() {

@@ -51,20 +51,6 @@ struct DateRangeFilter {
   const char* column;
 };
 
-// A number range of optional bounds (0 is a bound): both "column BETWEEN ? AND ?", the lower
-// alone "column >= ?", the upper alone "column <= ?". A kind's KindFilters adds its own.
-template <typename T>
-void NumberRange(dal::Where& w, const std::string& column, const std::optional<T>& begin,
-                 const std::optional<T>& end) {
-  if (begin && end) {
-    w.And(column + " BETWEEN ? AND ?", dal::Args(*begin, *end));
-  } else if (begin) {
-    w.And(column + " >= ?", dal::Args(*begin));
-  } else if (end) {
-    w.And(column + " <= ?", dal::Args(*end));
-  }
-}
-
 // What a write is, for the hooks that differ between them.
 enum class KindWrite { Create, Update, Import };
 

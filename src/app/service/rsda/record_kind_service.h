@@ -60,12 +60,7 @@ class RecordKindService {
     dal::Where w;
     const bool substring = f.SearchMode == "1";
     for (const auto& t : K::kTextFilters) w.Text(t.column, f.*(t.value), substring);
-    for (const auto& d : K::kDateRanges) {
-      const std::string& begin = f.*(d.begin);
-      const std::string& end = f.*(d.end);
-      if (begin.empty() || end.empty()) continue;
-      w.And(std::string(d.column) + " BETWEEN ? AND ?", dal::Args(begin, end));
-    }
+    for (const auto& d : K::kDateRanges) w.Between(d.column, f.*(d.begin), f.*(d.end));
     K::KindFilters(f, w);
     return w;
   }

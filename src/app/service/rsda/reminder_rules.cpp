@@ -8,15 +8,8 @@ namespace kv::service::rsda {
 
 namespace {
 
-// Days since 1970-01-01 of a civil date; a day past the month's end runs into the next month.
-std::int64_t DayNumber(std::int64_t y, int m, int d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
+// A day past the month's end runs into the next month (see datetime::DaysFromCivil).
+using datetime::DaysFromCivil;
 
 const std::array<ReminderKindInfo, 4> kKinds = {{
     {ReminderKind::Birthday, "birthday", &model::system::BaseSet::BirthdayReminderDays, 7, 7, 0},
@@ -28,7 +21,8 @@ const std::array<ReminderKindInfo, 4> kKinds = {{
 }  // namespace
 
 std::int64_t daysBetweenDates(const CivilTime& start, const CivilTime& end) {
-  return DayNumber(end.year, end.month, end.day) - DayNumber(start.year, start.month, start.day);
+  return DaysFromCivil(end.year, end.month, end.day) -
+         DaysFromCivil(start.year, start.month, start.day);
 }
 
 std::int64_t daysBetweenDates(const TimePoint& start, const TimePoint& end) {
@@ -51,9 +45,9 @@ std::string DateText(const CivilTime& c) {
 }
 
 std::int64_t NextBirthdayDays(const CivilTime& today, const CivilTime& birth) {
-  const std::int64_t from = DayNumber(today.year, today.month, today.day);
-  std::int64_t days = DayNumber(today.year, birth.month, birth.day) - from;
-  if (days < 0) days = DayNumber(today.year + 1, birth.month, birth.day) - from;
+  const std::int64_t from = DaysFromCivil(today.year, today.month, today.day);
+  std::int64_t days = DaysFromCivil(today.year, birth.month, birth.day) - from;
+  if (days < 0) days = DaysFromCivil(today.year + 1, birth.month, birth.day) - from;
   return days;
 }
 
@@ -117,8 +111,8 @@ std::optional<std::pair<int, int>> ParseMonthDay(std::string_view text) {
 // The day number of the first day on or after `from` (a day number in year `year`) that carries
 // the month-day.
 std::int64_t NextOccurrence(std::pair<int, int> md, std::int64_t year, std::int64_t from) {
-  std::int64_t at = DayNumber(year, md.first, md.second);
-  return at >= from ? at : DayNumber(year + 1, md.first, md.second);
+  std::int64_t at = DaysFromCivil(year, md.first, md.second);
+  return at >= from ? at : DaysFromCivil(year + 1, md.first, md.second);
 }
 
 }  // namespace
@@ -129,13 +123,13 @@ bool DayCountRange::Contains(std::int64_t days) const {
 
 DayCountRange NextDates(const MonthDayRange& range, const CivilTime& today) {
   DayCountRange out;
-  const std::int64_t todayNumber = DayNumber(today.year, today.month, today.day);
+  const std::int64_t todayNumber = DaysFromCivil(today.year, today.month, today.day);
   std::int64_t from = todayNumber, fromYear = today.year;
   if (!range.start.empty()) {
     auto md = ParseMonthDay(range.start);
     if (!md) return {std::nullopt, std::nullopt, true};
     from = NextOccurrence(*md, today.year, todayNumber);
-    if (from >= DayNumber(today.year + 1, 1, 1)) fromYear = today.year + 1;
+    if (from >= DaysFromCivil(today.year + 1, 1, 1)) fromYear = today.year + 1;
     out.first = from - todayNumber;
   }
   if (!range.end.empty()) {

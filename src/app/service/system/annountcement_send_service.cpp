@@ -32,13 +32,8 @@ AnnouncementSendService::GetAnnouncementSendList(
   dto::Selection sel = dto::ParseSelections(req.Selections);
   if (sel.kind == dto::Selection::Page || sel.kind == dto::Selection::All) {
     out.total = dal::QueryInt(DB, std::string("SELECT COUNT(*)") + kInboxFrom + w.Sql(), w.Params());
-    dto::Page page = dto::PageOf(req.PageNum, req.PageSize);
-    if (page.empty) return out;
-    dal::Params ps = w.Params();
-    ps.push_back(page.limit);
-    ps.push_back(page.offset);
-    out.rows = dal::ReadAll<Row>(
-        DB.Query(kInboxSelect + std::string(kInboxFrom) + w.Sql() + order + " LIMIT ? OFFSET ?", ps));
+    out.rows = dto::PageRows<Row>(DB, kInboxSelect + std::string(kInboxFrom) + w.Sql() + order,
+                                  w.Params(), req.PageNum, req.PageSize);
     return out;
   }
   if (sel.kind == dto::Selection::Ids) {

@@ -111,8 +111,7 @@ dto::ListResult<AnnouncementListResponse> AnnouncementService::GetAnnouncementLi
   w.Text("sender", req.Sender, true);
   w.Eq("send_status", req.SendStatus);
   w.Eq("priority", req.Priority);
-  if (!req.SendTimeBegin.empty() && !req.SendTimeEnd.empty())
-    w.And("send_time BETWEEN ? AND ?", {req.SendTimeBegin, req.SendTimeEnd});
+  w.Between("send_time", req.SendTimeBegin, req.SendTimeEnd);
   dto::ListOptions o;
   o.idColumn = "`id`";
   o.idSelectionTotalZero = true;

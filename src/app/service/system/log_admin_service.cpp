@@ -11,23 +11,6 @@ namespace {
 
 std::string Quoted(std::string_view column) { return "`" + std::string(column) + "`"; }
 
-// Both ends of a time range, passed to the database as sent; only when both are given.
-void Between(dal::Where& w, std::string_view column, const std::string& begin,
-             const std::string& end) {
-  if (begin.empty() || end.empty()) return;
-  w.And(Quoted(column) + " BETWEEN ? AND ?", {begin, end});
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date, in 64-bit arithmetic.
-std::int64_t DaysFromCivil(std::int64_t y, std::int64_t m, std::int64_t d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 }  // namespace
 
 dal::Where LoginLog::Filters(const ListRequest& r) {
@@ -35,7 +18,7 @@ dal::Where LoginLog::Filters(const ListRequest& r) {
   w.Text("ipaddr", r.Ipaddr, true);
   w.Text("user_name", r.UserName, true);
   w.Eq("status", r.Status);
-  Between(w, kTimeColumn, r.LoginTimeBegin, r.LoginTimeEnd);
+  w.Between(Quoted(kTimeColumn), r.LoginTimeBegin, r.LoginTimeEnd);  // passed as sent
   return w;
 }
 
@@ -60,7 +43,7 @@ dal::Where OperLog::Filters(const ListRequest& r) {
   w.Text("oper_name", r.OperName, true);
   w.Eq("business_type", r.BusinessType);
   w.Eq("status", r.Status);
-  Between(w, kTimeColumn, r.OperTimeBegin, r.OperTimeEnd);
+  w.Between(Quoted(kTimeColumn), r.OperTimeBegin, r.OperTimeEnd);
   return w;
 }
 
@@ -144,7 +127,8 @@ std::optional<std::int64_t> ParseCleanupDays(const std::string& text) {
 std::optional<datetime::TimePoint> CleanupCutoff(const datetime::TimePoint& now, std::int64_t days) {
   if (days < 0) return std::nullopt;
   datetime::CivilTime t = now.Civil();
-  const std::int64_t reach = DaysFromCivil(t.year, t.month, t.day) - DaysFromCivil(1000, 1, 1);
+  const std::int64_t reach =
+      datetime::DaysFromCivil(t.year, t.month, t.day) - datetime::DaysFromCivil(1000, 1, 1);
   if (days > reach) return std::nullopt;
   return now.AddDate(0, 0, -static_cast<int>(days));
 }

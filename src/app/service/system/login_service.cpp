@@ -6,8 +6,8 @@
 #include "app/service/system/user_service.h"
 #include "common/captcha/redis_store.h"
 #include "common/password/password.h"
-#include "common/types/redis-key/redis_key.h"
 #include "config/config.h"
+#include "config/redis_key.h"
 #include "framework/dal/redis.h"
 
 namespace kv::service::system {

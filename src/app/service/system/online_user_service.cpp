@@ -1,7 +1,7 @@
 #include "app/service/system/online_user_service.h"
 
 #include "common/ip-address/ip_address.h"
-#include "common/types/redis-key/redis_key.h"
+#include "config/redis_key.h"
 #include "framework/dal/redis.h"
 
 namespace kv::service::system {

@@ -1,6 +1,6 @@
 #include "app/service/system/role_service.h"
 
-#include "app/dto/page_request.h"
+#include "app/dto/list_frame.h"
 #include "app/model/system/access_control.h"
 #include "app/service/first_row.h"
 #include "app/service/system/user_service.h"
@@ -113,9 +113,7 @@ PageOfRows<RoleListResponse> RoleService::GetRoleList(bool paging, const RoleLis
   w.Text("role_name", req.RoleName, true);
   w.Eq("status", req.Status);
   w.Text("remark", req.Remark, true);
-  if (!req.CreateTimeBegin.empty() && !req.CreateTimeEnd.empty()) {
-    w.And("create_time BETWEEN ? AND ?", dal::Args(req.CreateTimeBegin, req.CreateTimeEnd));
-  }
+  w.Between("create_time", req.CreateTimeBegin, req.CreateTimeEnd);
   constexpr const char* kOrder = " ORDER BY role_sort, role_id";
   PageOfRows<RoleListResponse> out;
   dto::Selection sel = dto::ParseSelections(req.Selections);
@@ -135,13 +133,8 @@ PageOfRows<RoleListResponse> RoleService::GetRoleList(bool paging, const RoleLis
         dal::ReadAll<RoleListResponse>(DB.Query(kRoleColumns + w.Sql() + kOrder, w.Params()));
     return out;
   }
-  dto::Page page = dto::PageOf(req.PageNum, req.PageSize);
-  if (page.empty) return out;
-  dal::Params ps = w.Params();
-  ps.push_back(page.limit);
-  ps.push_back(page.offset);
-  out.rows = dal::ReadAll<RoleListResponse>(
-      DB.Query(kRoleColumns + w.Sql() + kOrder + " LIMIT ? OFFSET ?", ps));
+  out.rows = dto::PageRows<RoleListResponse>(DB, kRoleColumns + w.Sql() + kOrder, w.Params(),
+                                             req.PageNum, req.PageSize);
   return out;
 }
 
@@ -176,14 +169,10 @@ PageOfRows<UserListResponse> RoleService::GetUserListByRoleId(
   const std::string from = allocated ? kAllocatedFrom : kUnallocatedFrom;
   PageOfRows<UserListResponse> out;
   out.total = dal::QueryInt(DB, "SELECT COUNT(*)" + from + " " + w.Sql(), w.Params());
-  dto::Page page = dto::PageOf(req.PageNum, req.PageSize);
-  if (page.empty) return out;
-  dal::Params ps = w.Params();
-  ps.push_back(page.limit);
-  ps.push_back(page.offset);
   // Ordered by id so that pages do not overlap.
-  out.rows = dal::ReadAll<UserListResponse>(DB.Query(
-      kUserListSelect + from + " " + w.Sql() + " ORDER BY u.user_id LIMIT ? OFFSET ?", ps));
+  out.rows = dto::PageRows<UserListResponse>(
+      DB, kUserListSelect + from + " " + w.Sql() + " ORDER BY u.user_id", w.Params(), req.PageNum,
+      req.PageSize);
   return out;
 }
 

@@ -7,15 +7,15 @@
 #include <set>
 #include <string_view>
 
-#include "app/dto/page_request.h"
+#include "app/dto/list_frame.h"
 #include "app/model/system/access_control.h"
 #include "app/model/system/sys_annountcement_send.h"
 #include "app/service/first_row.h"
 #include "app/service/system/online_user_service.h"
 #include "app/token/token.h"
 #include "common/password/password.h"
-#include "common/types/redis-key/redis_key.h"
 #include "config/config.h"
+#include "config/redis_key.h"
 #include "framework/dal/redis.h"
 #include "framework/dal/where.h"
 
@@ -92,9 +92,7 @@ dal::Where ListFilters(const UserListRequest& req) {
   w.Text("u.phonenumber", req.Phonenumber, true);
   w.Eq("u.sex", req.Sex);
   w.Eq("u.status", req.Status);
-  if (!req.LoginDateBegin.empty() && !req.LoginDateEnd.empty()) {
-    w.And("u.login_date BETWEEN ? AND ?", dal::Args(req.LoginDateBegin, req.LoginDateEnd));
-  }
+  w.Between("u.login_date", req.LoginDateBegin, req.LoginDateEnd);
   return w;
 }
 
@@ -152,12 +150,9 @@ UserPage UserService::GetUserList(bool isPaging, const UserListRequest& req) {
       out.rows = ReadUsers(DB, w.Sql() + " ORDER BY u.user_id", w.Params());
       return out;
     }
-    dto::Page page = dto::PageOf(req.PageNum, req.PageSize);
-    if (page.empty) return out;
-    dal::Params ps = w.Params();
-    ps.push_back(page.limit);
-    ps.push_back(page.offset);
-    out.rows = ReadUsers(DB, w.Sql() + " ORDER BY u.user_id LIMIT ? OFFSET ?", ps);
+    out.rows =
+        dto::PageRows<UserListResponse>(DB, kUserListColumns + w.Sql() + " ORDER BY u.user_id",
+                                        w.Params(), req.PageNum, req.PageSize);
     return out;
   }
   if (sel.kind == dto::Selection::Ids) {
@@ -173,12 +168,8 @@ std::vector<UserListResponse> UserService::GetUserExportList(const UserListReque
   dal::Where w = ListFilters(req);
   dto::Selection sel = dto::ParseSelections(req.Selections);
   if (sel.kind == dto::Selection::Page) {
-    dto::Page page = dto::PageOf(req.PageNum, req.PageSize);
-    if (page.empty) return {};
-    dal::Params ps = w.Params();
-    ps.push_back(page.limit);
-    ps.push_back(page.offset);
-    return ReadUsers(DB, w.Sql() + " ORDER BY u.user_id LIMIT ? OFFSET ?", ps);
+    return dto::PageRows<UserListResponse>(DB, kUserListColumns + w.Sql() + " ORDER BY u.user_id",
+                                           w.Params(), req.PageNum, req.PageSize);
   }
   if (sel.kind == dto::Selection::Ids) {
     dal::Params ps;

@@ -1,3 +1,0 @@
-#pragma once
-// Moved to the platform layer; this path keeps existing includes working.
-#include "platform/text.h"
