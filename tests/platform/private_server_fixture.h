@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -86,9 +87,16 @@ inline const std::string& TemplateDataDir() {
     std::string root = MakeTempDir("kvtpl");
     std::string ini = root + "/my.ini";
     WriteFile(ini, MyIni(root, 1));
-    Shell("mariadb-install-db --defaults-file=" + ini + " --basedir=/usr --datadir=" + root +
-          "/data --auth-root-authentication-method=normal --skip-test-db >" + root +
-          "/install.log 2>&1");
+    std::string log = root + "/install.log";
+    try {
+      Shell("mariadb-install-db --defaults-file=" + ini + " --basedir=/usr --datadir=" + root +
+            "/data --auth-root-authentication-method=normal --skip-test-db >" + log + " 2>&1");
+    } catch (const std::runtime_error& e) {
+      // What the installer said is the only clue to a failure seen once under load.
+      std::ifstream in(log);
+      std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      throw std::runtime_error(std::string(e.what()) + "\n" + said);
+    }
     dir = root + "/data";
     std::atexit([] { fs::remove_all(fs::path(dir).parent_path()); });
   });
