@@ -10,10 +10,9 @@ void LeaveController::BatchActualReturn(web::Context& c) {
   std::vector<std::int64_t> ids;
   std::string err;
   if (!utils::StringToIntSlice(c.Param("infoIds"), ",", &ids, &err)) return Fail(c, err);
-  service::rsda::LeaveService svc(dal::DB());
-  std::string labels = record_kind::Labels(svc, ids);
+  std::string labels;
   try {
-    service::rsda::BatchActualReturn(svc.DB, ids);
+    labels = service::rsda::BatchActualReturn(service::rsda::LeaveService(dal::DB()), ids);
   } catch (const dal::DbError& e) {
     return Fail(c, e.what());
   }

@@ -39,20 +39,6 @@ service::rsda::RecordKindService<K> Service() {
   return service::rsda::RecordKindService<K>(dal::DB());
 }
 
-// The log-title labels of the rows with those ids that exist, in the ids' order, joined by ", ".
-template <typename K>
-std::string Labels(const service::rsda::RecordKindService<K>& svc,
-                   const std::vector<std::int64_t>& ids) {
-  std::string labels;
-  for (std::int64_t id : ids) {
-    auto row = svc.GetById(id);
-    if (row.Id <= 0) continue;
-    if (!labels.empty()) labels += ", ";
-    labels += K::DeleteLabel(row);
-  }
-  return labels;
-}
-
 }  // namespace record_kind
 
 template <typename K>
@@ -135,10 +121,9 @@ void RecordKindController<K>::Remove(web::Context& c) {
   std::vector<std::int64_t> ids;
   std::string err;
   if (!utils::StringToIntSlice(c.Param("infoIds"), ",", &ids, &err)) return Fail(c, err);
-  auto svc = Service<K>();
-  std::string labels = Labels(svc, ids);
+  std::string labels;
   try {
-    svc.Delete(ids);
+    labels = Service<K>().Delete(ids);
   } catch (const dal::DbError& e) {
     return Fail(c, e.what());
   }

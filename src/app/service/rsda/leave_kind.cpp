@@ -71,15 +71,17 @@ void LeaveKind::ImportDerive(Wire& w) {
   if (!w.ActualReturnDate.IsZero()) w.CurrentStatus = model::rsda::kLeaveReturned;
 }
 
-void BatchActualReturn(dal::Db& db, const std::vector<std::int64_t>& ids) {
+std::string BatchActualReturn(const LeaveService& svc, const std::vector<std::int64_t>& ids) {
+  std::string labels = svc.Labels(ids);
   datetime::Date today(datetime::ClockNow());
   dal::Params ps = dal::Args(std::string(model::rsda::kLeaveReturned), today);
   std::string in = dal::In("id", ids, ps);
-  dal::Tx tx = db.Begin();
+  dal::Tx tx = svc.DB.Begin();
   tx.Exec("UPDATE leave_manage SET current_status = ?, actual_return_date = ? WHERE " + in +
               " AND actual_return_date IS NULL",
           ps);
   tx.Commit();
+  return labels;
 }
 
 const rules::Table<LeaveKind::Wire>& LeaveKind::Rules() {

@@ -103,9 +103,10 @@ std::int64_t LeaveDayCount(const datetime::TimePoint& start, const datetime::Tim
 
 using LeaveService = RecordKindService<LeaveKind>;
 
-// Marks the records with those ids that have no return date as returned today. Throws
-// dal::DbError; nothing changes then.
-void BatchActualReturn(dal::Db& db, const std::vector<std::int64_t>& ids);
+// Marks the records with those ids that have no return date as returned today and returns the
+// log labels of the records named (read before the change). Throws dal::DbError; nothing
+// changes then.
+std::string BatchActualReturn(const LeaveService& svc, const std::vector<std::int64_t>& ids);
 
 // "json: cannot unmarshal "0.001" into field calculatedDays of type decimal(10,2)" when the
 // value does not fit the column; "" when it does.

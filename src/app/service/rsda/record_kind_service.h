@@ -131,9 +131,22 @@ class RecordKindService {
     return body.Id;
   }
 
+  // The log-title labels of the rows with those ids that exist, in the ids' order, joined by ", ".
+  std::string Labels(const std::vector<std::int64_t>& ids) const {
+    std::string labels;
+    for (std::int64_t id : ids) {
+      auto row = GetById(id);
+      if (row.Id <= 0) continue;
+      if (!labels.empty()) labels += ", ";
+      labels += K::DeleteLabel(row);
+    }
+    return labels;
+  }
+
   // Deletes the rows with those ids and their dependent rows; the kind's file work follows the
-  // commit.
-  void Delete(const std::vector<std::int64_t>& ids) const {
+  // commit. Returns the log labels of the rows, read before they go.
+  std::string Delete(const std::vector<std::int64_t>& ids) const {
+    std::string labels = Labels(ids);
     dal::Tx tx = DB.Begin();
     std::vector<std::string> leftovers = K::DeleteDependents(tx, ids);
     dal::Params ps;
@@ -141,6 +154,7 @@ class RecordKindService {
     tx.Exec("DELETE FROM `" + Table() + "` WHERE " + in, ps);
     tx.Commit();
     K::AfterDeleteCommitted(leftovers);
+    return labels;
   }
 
   dal::Db& DB;
