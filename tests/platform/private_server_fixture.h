@@ -65,6 +65,10 @@ inline std::string MyIni(const std::string& mysqlDir, int port) {
   std::string s = "[mysqld]\n";
   s += "basedir = " + mysqlDir + "\n";
   s += "datadir = " + mysqlDir + "/data\n";
+  // Temporary tables in a folder of the server's own: files in the shared /tmp can vanish under
+  // a running server (seen as "Could not remove temporary table" and a failed install).
+  fs::create_directories(mysqlDir + "/tmp");
+  s += "tmpdir = " + mysqlDir + "/tmp\n";
   s += "port = " + std::to_string(port) + "\n";
   s += "bind-address = 127.0.0.1\n";
   s += "socket = " + mysqlDir + "/s.sock\n";
