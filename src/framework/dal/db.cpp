@@ -427,59 +427,50 @@ void Db::Ping() {
   Release(std::move(c), true);
 }
 
+// Runs `run` on a pooled connection; a statement that never reached the server is tried again
+// on a fresh connection (RetryOnFreshConnection).
+template <typename Run>
+auto Db::OnConnection(Run&& run) {
+  for (int attempt = 0;; ++attempt) {
+    auto c = Acquire();
+    try {
+      auto result = run(*c);
+      Release(std::move(c), true);
+      return result;
+    } catch (const DbError& e) {
+      bool retry = RetryOnFreshConnection(*c, attempt), lost = c->broken;
+      Release(std::move(c), !lost);
+      if (!retry) throw;
+    }
+  }
+}
+
 ResultSet Db::Query(std::string_view sql, const Params& params, std::source_location where) {
   return Timed(sql, where, [&] {
-    for (int attempt = 0;; ++attempt) {
-      auto c = Acquire();
-      try {
-        ResultSet rs;
-        c->Run(sql, params, &rs);
-        Release(std::move(c), true);
-        return rs;
-      } catch (const DbError& e) {
-        bool retry = RetryOnFreshConnection(*c, attempt), lost = c->broken;
-        Release(std::move(c), !lost);
-        if (!retry) throw;
-      }
-    }
+    return OnConnection([&](Connection& c) {
+      ResultSet rs;
+      c.Run(sql, params, &rs);
+      return rs;
+    });
   });
 }
 
 ResultSet Db::QueryPreparedAnew(std::string_view sql, const Params& params,
                                 std::source_location where) {
   return Timed(sql, where, [&] {
-    for (int attempt = 0;; ++attempt) {
-      auto c = Acquire();
-      try {
-        c->Forget(sql);
-        ResultSet rs;
-        c->Run(sql, params, &rs);
-        c->Forget(sql);
-        Release(std::move(c), true);
-        return rs;
-      } catch (const DbError& e) {
-        bool retry = RetryOnFreshConnection(*c, attempt), lost = c->broken;
-        Release(std::move(c), !lost);
-        if (!retry) throw;
-      }
-    }
+    return OnConnection([&](Connection& c) {
+      c.Forget(sql);
+      ResultSet rs;
+      c.Run(sql, params, &rs);
+      c.Forget(sql);
+      return rs;
+    });
   });
 }
 
 ExecResult Db::Exec(std::string_view sql, const Params& params, std::source_location where) {
   return Timed(sql, where, [&] {
-    for (int attempt = 0;; ++attempt) {
-      auto c = Acquire();
-      try {
-        ExecResult r = c->Run(sql, params, nullptr);
-        Release(std::move(c), true);
-        return r;
-      } catch (const DbError& e) {
-        bool retry = RetryOnFreshConnection(*c, attempt), lost = c->broken;
-        Release(std::move(c), !lost);
-        if (!retry) throw;
-      }
-    }
+    return OnConnection([&](Connection& c) { return c.Run(sql, params, nullptr); });
   });
 }
 

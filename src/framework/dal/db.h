@@ -127,6 +127,8 @@ class Db : public Executor {
   friend class Tx;
   std::unique_ptr<Connection> Acquire();
   void Release(std::unique_ptr<Connection> c, bool healthy);
+  template <typename Run>
+  auto OnConnection(Run&& run);
   std::chrono::steady_clock::time_point Now() const;
 
   ConnOptions connOpts_;
