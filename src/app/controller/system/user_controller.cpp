@@ -52,15 +52,6 @@ bool TouchesSuperAdmin(const web::Context& c, const std::vector<std::int64_t>& u
 
 bool Disables(const std::string& status) { return !status.empty() && status != ms::kStatusEnabled; }
 
-std::string Join(const std::vector<std::string>& parts, const std::string& sep) {
-  std::string out;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i) out += sep;
-    out += parts[i];
-  }
-  return out;
-}
-
 std::string StatusText(const std::string& status) {
   if (status == "0") return "启用";
   if (status == "1") return "停用";
@@ -252,7 +243,7 @@ void UserController::Remove(web::Context& c) {
   } catch (const dal::DbError& e) {
     return Fail(c, e.what());
   }
-  service::system::WriteOperLog(c, "删除用户[" + Join(names, ", ") + "]", ms::BusinessTypeDelete);
+  service::system::WriteOperLog(c, "删除用户[" + JoinTexts(names, ", ") + "]", ms::BusinessTypeDelete);
   EndUserSessions(ids);
   service::system::RemoveAvatarFiles(db, avatars);
   response::NewSuccess().Json(c);
@@ -297,7 +288,7 @@ void UserController::ResetPwdBatchByIds(web::Context& c) {
   } catch (const dal::DbError& e) {
     return Fail(c, e.what());
   }
-  service::system::WriteOperLog(c, "批量重置用户账号[" + Join(names, ", ") + "]的密码",
+  service::system::WriteOperLog(c, "批量重置用户账号[" + JoinTexts(names, ", ") + "]的密码",
                                 ms::BusinessTypeEdit);
   EndUserSessions(req.Ids);
   response::NewSuccess().Json(c);
